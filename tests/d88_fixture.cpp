@@ -1,0 +1,196 @@
+#include "tests/d88_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace d88test {
+
+namespace {
+
+constexpr std::size_t kImageHeaderSize = 688;
+constexpr std::size_t kSectorHeaderSize = 16;
+constexpr std::size_t kTrackTableOffset = 0x20;
+
+std::size_t StoredTrackSize(const TrackSpec& track) {
+  std::size_t size = 0;
+  for (const SectorSpec& sector : track.sectors) {
+    size += kSectorHeaderSize + sector.data.size();
+  }
+  return size;
+}
+
+}  // namespace
+
+std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position) {
+  std::size_t offset = kImageHeaderSize;
+  for (std::size_t i = 0; i < position; ++i) {
+    offset += StoredTrackSize(image.tracks.at(i));
+  }
+  return static_cast<std::uint32_t>(offset);
+}
+
+Bytes BuildImage(const ImageSpec& image) {
+  Bytes bytes(kImageHeaderSize, 0);
+  std::copy_n(image.name.begin(), std::min<std::size_t>(image.name.size(), 16), bytes.begin());
+  bytes[0x1B] = image.mediaType;
+
+  for (const TrackSpec& track : image.tracks) {
+    if (track.index >= 0 && track.index < 164) {
+      PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(track.index),
+              static_cast<std::uint32_t>(bytes.size()));
+    }
+    for (const SectorSpec& sector : track.sectors) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + kSectorHeaderSize, 0);
+      bytes[at + 0] = sector.c;
+      bytes[at + 1] = sector.h;
+      bytes[at + 2] = sector.r;
+      bytes[at + 3] = sector.n;
+      PutLe16(bytes, at + 0x04,
+              sector.sectorCount.value_or(static_cast<std::uint16_t>(track.sectors.size())));
+      PutLe16(bytes, at + 0x0E,
+              sector.dataSize.value_or(static_cast<std::uint16_t>(sector.data.size())));
+      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
+    }
+  }
+
+  for (const auto& [index, offset] : image.trackOffsets) {
+    PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(index), offset);
+  }
+  PutLe32(bytes, 0x1C, image.diskSize.value_or(static_cast<std::uint32_t>(bytes.size())));
+  for (const auto& [offset, value] : image.headerBytes) {
+    bytes.at(offset) = value;
+  }
+  return bytes;
+}
+
+Bytes BuildD88(const std::vector<ImageSpec>& images) {
+  Bytes file;
+  for (const ImageSpec& image : images) {
+    const Bytes bytes = BuildImage(image);
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  }
+  return file;
+}
+
+Bytes Pattern(std::uint32_t seed, std::size_t size) {
+  Bytes bytes(size);
+  std::uint32_t state = seed * 2654435761u + 0x9E3779B9u;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+TrackSpec UniformTrack(std::uint32_t seed, std::int32_t index, std::uint8_t firstR,
+                       std::uint8_t lastR, std::uint16_t dataSize) {
+  TrackSpec track;
+  track.index = index;
+  for (std::uint32_t r = firstR; r <= lastR; ++r) {
+    SectorSpec sector;
+    sector.c = static_cast<std::uint8_t>(index / 2);
+    sector.h = static_cast<std::uint8_t>(index % 2);
+    sector.r = static_cast<std::uint8_t>(r);
+    sector.data = Pattern(seed * 1000003u + static_cast<std::uint32_t>(index) * 257u + r, dataSize);
+    track.sectors.push_back(sector);
+  }
+  return track;
+}
+
+ImageSpec UniformImage(std::uint32_t seed, std::int32_t trackCount, const std::string& name) {
+  ImageSpec image;
+  image.name = name;
+  for (std::int32_t index = 0; index < trackCount; ++index) {
+    image.tracks.push_back(UniformTrack(seed, index));
+  }
+  return image;
+}
+
+const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
+                        std::uint8_t r, std::uint8_t n) {
+  for (const TrackSpec& stored : image.tracks) {
+    if (stored.index != track) {
+      continue;
+    }
+    for (const SectorSpec& sector : stored.sectors) {
+      if (sector.c == c && sector.h == h && sector.r == r && sector.n == n) {
+        return sector.data;
+      }
+    }
+  }
+  throw std::out_of_range("no such sector in the fixture");
+}
+
+void PutLe16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+  bytes.at(offset) = static_cast<std::uint8_t>(value);
+  bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t length) {
+  if (offset + length > bytes.size()) {
+    throw std::out_of_range("slice beyond the bytes");
+  }
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+               bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ruraza-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ListDir(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace d88test

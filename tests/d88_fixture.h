@@ -1,0 +1,101 @@
+// Builds D88 files for tests from short descriptions. Every field the reader
+// looks at can be overridden, so a malformed file is one line of a test.
+
+#ifndef RURAZA_TESTS_D88_FIXTURE_H_
+#define RURAZA_TESTS_D88_FIXTURE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct SectorSpec {
+  std::uint8_t c = 0;
+  std::uint8_t h = 0;
+  std::uint8_t r = 1;
+  std::uint8_t n = 2;
+  Bytes data;
+  // Header's sector count; by default the number of sectors in the track.
+  std::optional<std::uint16_t> sectorCount;
+  // Header's data size; by default data.size().
+  std::optional<std::uint16_t> dataSize;
+};
+
+struct TrackSpec {
+  std::int32_t index = 0;  // entry in the track table
+  std::vector<SectorSpec> sectors;
+};
+
+struct ImageSpec {
+  std::string name;  // the first 16 bytes are stored
+  std::uint8_t mediaType = 0;
+  std::vector<TrackSpec> tracks;  // stored in this order after the header
+  // Header's disk size; by default the length of the built image.
+  std::optional<std::uint32_t> diskSize;
+  // Track-table entries that replace the computed ones (index -> value).
+  std::map<std::int32_t, std::uint32_t> trackOffsets;
+  // Raw header bytes (offset -> value), written after everything else.
+  std::map<std::size_t, std::uint8_t> headerBytes;
+};
+
+// The bytes of one image, and of a file of images back to back.
+Bytes BuildImage(const ImageSpec& image);
+Bytes BuildD88(const std::vector<ImageSpec>& images);
+
+// Offset from the image start at which BuildImage stores tracks[position].
+std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position);
+
+// Deterministic bytes that differ between seeds and from one position to the
+// next, so that a slice taken from the wrong place shows.
+Bytes Pattern(std::uint32_t seed, std::size_t size);
+
+// A double-sided track as a formatter writes it: sectors R = firstR..lastR in
+// order, C = index / 2, H = index % 2, N = 2, `dataSize` bytes of Pattern
+// data each, seeded by (seed, index, R).
+TrackSpec UniformTrack(std::uint32_t seed, std::int32_t index, std::uint8_t firstR = 1,
+                       std::uint8_t lastR = 9, std::uint16_t dataSize = 512);
+
+// An image of `trackCount` uniform tracks 0..trackCount-1.
+ImageSpec UniformImage(std::uint32_t seed, std::int32_t trackCount, const std::string& name = "");
+
+// The data of the sector stored with ID (c, h, r, n) in track `track`.
+const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
+                        std::uint8_t r, std::uint8_t n = 2);
+
+// Little-endian stores into a built file, for patching.
+void PutLe16(Bytes& bytes, std::size_t offset, std::uint16_t value);
+void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+
+// Concatenation helper for expected bytes.
+Bytes Concat(const std::vector<Bytes>& parts);
+Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t length);
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> ListDir(const std::filesystem::path& path);
+
+}  // namespace d88test
+
+#endif  // RURAZA_TESTS_D88_FIXTURE_H_

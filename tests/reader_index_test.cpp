@@ -1,0 +1,343 @@
+// Opening D88 files, indexing their images and selecting one.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "tests/d88_fixture.h"
+
+namespace {
+
+using d88::D88Reader;
+using d88test::BuildD88;
+using d88test::BuildImage;
+using d88test::Bytes;
+using d88test::ImageSpec;
+using d88test::TempDir;
+
+ImageSpec Named(const std::string& name, std::uint8_t mediaType = 0) {
+  ImageSpec image = d88test::UniformImage(1, 2, name);
+  image.mediaType = mediaType;
+  return image;
+}
+
+std::vector<ImageSpec> NamedImages(int count) {
+  std::vector<ImageSpec> images;
+  for (int i = 0; i < count; ++i) {
+    images.push_back(Named("IMG" + std::to_string(i)));
+  }
+  return images;
+}
+
+Bytes WithTail(Bytes bytes, const Bytes& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+// A trailing piece of `size` bytes whose disk-size field says `diskSize`.
+Bytes Tail(std::size_t size, std::uint32_t diskSize) {
+  Bytes tail(size, 0);
+  if (size >= 0x20) {
+    d88test::PutLe32(tail, 0x1C, diskSize);
+  }
+  return tail;
+}
+
+std::size_t OpenFdCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  bool OpenBytes(const Bytes& bytes, const std::string& name = "disk.d88") {
+    const std::filesystem::path path = dir / name;
+    d88test::WriteFile(path, bytes);
+    return reader.Open(path.c_str());
+  }
+
+  // The name of every indexed image, found by selecting each in turn.
+  std::vector<std::string> IndexedNames() {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < reader.GetImageCount(); ++i) {
+      EXPECT_TRUE(reader.SelectImage(i)) << "image " << i;
+      names.push_back(reader.GetImageName());
+    }
+    return names;
+  }
+
+  TempDir dir;
+  D88Reader reader;
+};
+
+struct IndexCase {
+  const char* label;
+  std::function<Bytes()> file;
+  std::vector<std::string> names;  // expected name of each indexed image
+};
+
+std::vector<std::string> Repeat(std::vector<std::string> head, const std::string& name,
+                                std::size_t total) {
+  head.resize(total, name);
+  return head;
+}
+
+std::vector<std::string> Numbered(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("IMG" + std::to_string(i));
+  }
+  return names;
+}
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.label; }
+
+class IndexTest : public ReaderTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexTest, IndexesEveryWholeHeader) {
+  ASSERT_TRUE(OpenBytes(GetParam().file()));
+  EXPECT_EQ(reader.GetImageCount(), static_cast<std::int32_t>(GetParam().names.size()));
+  EXPECT_EQ(IndexedNames(), GetParam().names);
+  EXPECT_FALSE(reader.SelectImage(reader.GetImageCount()));
+}
+
+const IndexCase kIndexCases[] = {
+    {"Empty", [] { return Bytes{}; }, {}},
+    {"ShorterThanOneHeader", [] { return Bytes(687, 0x41); }, {}},
+    {"OneImage", [] { return BuildD88({Named("ONE")}); }, {"ONE"}},
+    {"TwoImages",
+     [] {
+       return BuildD88({Named("FIRST"), Named("SECOND")});
+     },
+     {"FIRST", "SECOND"}},
+    {"SixtyFourImages", [] { return BuildD88(NamedImages(64)); }, Numbered(64)},
+    {"MoreThanSixtyFourImages", [] { return BuildD88(NamedImages(66)); }, Numbered(64)},
+    {"ZeroDiskSizeRepeatsItsImage",
+     [] {
+       ImageSpec second = Named("ZERO");
+       second.diskSize = 0;
+       return BuildD88({Named("FIRST"), second, Named("NEVER")});
+     },
+     Repeat({"FIRST"}, "ZERO", 64)},
+    {"TailShorterThanHeaderIgnored",
+     [] {
+       return WithTail(BuildD88({Named("A"), Named("B")}), Tail(687, 687));
+     },
+     {"A", "B"}},
+    {"TailOfWholeHeaderCounts",
+     [] {
+       return WithTail(BuildD88({Named("A"), Named("B")}), Tail(688, 688));
+     },
+     {"A", "B", ""}},
+    {"TailLongerThanHeaderCounts",
+     [] {
+       return WithTail(BuildD88({Named("A"), Named("B")}), Tail(900, 900));
+     },
+     {"A", "B", ""}},
+    {"TailWithZeroDiskSizeFillsIndex",
+     [] { return WithTail(BuildD88({Named("A")}), Tail(688, 0)); }, Repeat({"A"}, "", 64)},
+    {"DiskSizeSkipsToLaterHeader",
+     [] {
+       // Image 0 claims to span itself and image 1: image 1 is never indexed.
+       const Bytes a = BuildImage(Named("A"));
+       const Bytes b = BuildImage(Named("B"));
+       ImageSpec spanning = Named("A");
+       spanning.diskSize = static_cast<std::uint32_t>(a.size() + b.size());
+       return BuildD88({spanning, Named("B"), Named("C")});
+     },
+     {"A", "C"}},
+    {"DiskSizeBeyondFileEndsIndex",
+     [] {
+       ImageSpec big = Named("BIG");
+       big.diskSize = 0xFFFFFFFFu;
+       return BuildD88({big, Named("B")});
+     },
+     {"BIG"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(kIndexCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Writes `pieces` (offset -> bytes) into a sparse file, so images can sit
+// beyond 2 GiB without taking the disk space.
+void WriteSparse(const std::filesystem::path& path, std::uint64_t size,
+                 const std::vector<std::pair<std::uint64_t, Bytes>>& pieces) {
+  { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
+  std::filesystem::resize_file(path, size);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const auto& [offset, bytes] : pieces) {
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(out.good());
+}
+
+TEST_F(ReaderTest, IndexStopsWhereTheNextStartWouldPassInt32Max) {
+  // Image 0 ends exactly at 2^31 - 1, where image 1 starts; image 1's size
+  // carries the next start past 2^31 - 1 (added in 32 bits, back to 0, which
+  // would index image 0 again and again).
+  ImageSpec first = Named("LOW");
+  first.diskSize = 0x7FFFFFFFu;
+  ImageSpec second = Named("HIGH");
+  second.diskSize = 0x80000001u;
+  const Bytes secondBytes = BuildImage(second);
+  const std::uint64_t secondStart = 0x7FFFFFFFu;
+  const std::filesystem::path path = dir / "large.d88";
+  WriteSparse(path, secondStart + secondBytes.size(),
+              {{0, BuildImage(first)}, {secondStart, secondBytes}});
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"LOW", "HIGH"}));
+}
+
+TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
+  ImageSpec first = Named("HUGE");
+  first.diskSize = 0x80000000u;
+  const std::filesystem::path path = dir / "large.d88";
+  WriteSparse(path, 0x80000000u + 688,
+              {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
+}
+
+TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& path :
+       {(dir / "missing.d88").string(), std::string(), (dir / "folder").string()}) {
+    SCOPED_TRACE("path '" + path + "'");
+    D88Reader fresh;
+    EXPECT_FALSE(fresh.Open(path.c_str()));
+    EXPECT_EQ(fresh.GetImageCount(), 0);
+    EXPECT_FALSE(fresh.SelectImage(0));
+  }
+}
+
+struct NameCase {
+  const char* label;
+  std::string stored;     // the 16 name bytes of the header
+  std::uint8_t byte0x10;  // the header byte after the name
+  std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+class NameTest : public ReaderTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, NameIsTheHeaderBytesUpToTheFirstZero) {
+  ImageSpec image = Named(GetParam().stored);
+  image.headerBytes[0x10] = GetParam().byte0x10;
+  ASSERT_TRUE(OpenBytes(BuildD88({image})));
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_EQ(std::string(reader.GetImageName()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTest,
+    ::testing::Values(NameCase{"Empty", "", 'X', ""}, NameCase{"Short", "DISK", 'X', "DISK"},
+                      NameCase{"SixteenCharacters", "ABCDEFGHIJKLMNOP", 'X', "ABCDEFGHIJKLMNOP"},
+                      NameCase{"EndsAtFirstZero", std::string("AB\0CD", 5), 'X', "AB"},
+                      NameCase{"EightBitCharacters", "\x83\x66\x83\x42\xFF", 'X',
+                               "\x83\x66\x83\x42\xFF"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("FIRST", 0x00), Named("SECOND", 0x20)})));
+  ASSERT_TRUE(reader.SelectImage(1));
+  EXPECT_STREQ(reader.GetImageName(), "SECOND");
+  EXPECT_EQ(reader.GetMediaType(), 0x20);
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_STREQ(reader.GetImageName(), "FIRST");
+  EXPECT_EQ(reader.GetMediaType(), 0x00);
+
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("FF", 0xFF)}), "ff.d88"));
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_EQ(reader.GetMediaType(), 0xFF);
+}
+
+TEST_F(ReaderTest, SelectingOutOfRangeLeavesNoImageSelected) {
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A", 0x10), Named("B", 0x10)})));
+  for (const std::int32_t index : {-1, 2, 3, 64, INT_MIN, INT_MAX}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(reader.SelectImage(0));
+    EXPECT_FALSE(reader.SelectImage(index));
+    EXPECT_EQ(reader.GetMediaType(), -1);
+    EXPECT_STREQ(reader.GetImageName(), "");
+  }
+}
+
+TEST_F(ReaderTest, NewReaderHasNoFileAndNoImage) {
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetImageName(), "");
+  EXPECT_FALSE(reader.SelectImage(0));
+  EXPECT_TRUE(reader.Open(nullptr));
+  EXPECT_TRUE(reader.Open(nullptr));
+}
+
+TEST_F(ReaderTest, ClosingKeepsTheLastNameButNothingElse) {
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("KEPT", 0x30)})));
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_FALSE(reader.SelectImage(0));
+  EXPECT_STREQ(reader.GetImageName(), "KEPT");
+
+  // A new Open leaves the selection for the next SelectImage to set.
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("OTHER")}), "other.d88"));
+  EXPECT_STREQ(reader.GetImageName(), "KEPT");
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_STREQ(reader.GetImageName(), "OTHER");
+}
+
+TEST_F(ReaderTest, OpenClosesTheFileAlreadyOpen) {
+  const std::size_t before = OpenFdCount();
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A")}), "a.d88"));
+  EXPECT_EQ(OpenFdCount(), before + 1);
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("B"), Named("C")}), "b.d88"));
+  EXPECT_EQ(OpenFdCount(), before + 1);
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"B", "C"}));
+
+  // A failed Open still closes the earlier file.
+  EXPECT_FALSE(reader.Open((dir / "missing.d88").c_str()));
+  EXPECT_EQ(OpenFdCount(), before);
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_FALSE(reader.SelectImage(0));
+}
+
+TEST_F(ReaderTest, DestructionClosesTheFile) {
+  d88test::WriteFile(dir / "disk.d88", BuildD88({Named("A")}));
+  const std::size_t before = OpenFdCount();
+  {
+    D88Reader scoped;
+    ASSERT_TRUE(scoped.Open((dir / "disk.d88").c_str()));
+    EXPECT_EQ(OpenFdCount(), before + 1);
+  }
+  EXPECT_EQ(OpenFdCount(), before);
+}
+
+TEST_F(ReaderTest, SelectFailsWhenTheHeaderIsNoLongerWhole) {
+  const Bytes file = BuildD88({Named("A", 0x10), Named("B", 0x20)});
+  ASSERT_TRUE(OpenBytes(file));
+  const std::size_t secondStart = BuildImage(Named("A")).size();
+  std::filesystem::resize_file(dir / "disk.d88", secondStart + 687);
+
+  EXPECT_FALSE(reader.SelectImage(1));
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetImageName(), "");
+  EXPECT_TRUE(reader.SelectImage(0));
+  EXPECT_STREQ(reader.GetImageName(), "A");
+}
+
+}  // namespace

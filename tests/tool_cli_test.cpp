@@ -1,0 +1,65 @@
+// The command line of the ruraza program: usage errors and files that cannot
+// be opened, seen from outside the process.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/d88_fixture.h"
+#include "tests/run_tool.h"
+
+namespace {
+
+using d88test::RunTool;
+using d88test::TempDir;
+
+const std::string kUsage = "Usage: ruraza [d88file]\n";
+// Shift-JIS text of the open-failure message, byte for byte.
+const std::string kOpenFailed(
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A",
+    30);
+
+struct RefusedCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+class RefusedRunTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedRunTest, PrintsOneMessageCreatesNothingAndExitsOne) {
+  TempDir work;
+  std::filesystem::create_directory(work / "folder");
+  d88test::WriteFile(work / "disk.d88", d88test::BuildD88({d88test::UniformImage(1, 2)}));
+  const std::vector<std::string> before = d88test::ListDir(work.path());
+
+  const d88test::ToolRun run = RunTool(GetParam().args, work.path());
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(d88test::ListDir(work.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
+                         ::testing::Values(RefusedCase{"NoArgument", {}, kUsage},
+                                           RefusedCase{
+                                               "TwoArguments", {"disk.d88", "disk.d88"}, kUsage},
+                                           RefusedCase{"MissingFile", {"missing.d88"}, kOpenFailed},
+                                           RefusedCase{"EmptyPath", {""}, kOpenFailed},
+                                           RefusedCase{"Directory", {"folder"}, kOpenFailed}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(AcceptedRunTest, FileShorterThanOneHeaderOpensAndEndsWithZero) {
+  TempDir work;
+  d88test::WriteFile(work / "short.d88", d88test::Bytes(100, 0x55));
+  const d88test::ToolRun run = RunTool({"short.d88"}, work.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The texts the tool prints, byte for byte.
+
+#ifndef RURAZA_TOOL_MESSAGES_H_
+#define RURAZA_TOOL_MESSAGES_H_
+
+namespace ruraza {
+
+inline constexpr char USAGE_MESSAGE[] = "Usage: ruraza [d88file]\n";
+
+// "The file cannot be opened." in Shift-JIS (code page 932). Spelled in byte
+// escapes so that the source encoding cannot change it; 30 bytes.
+inline constexpr char OPEN_FAILED_MESSAGE[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+static_assert(sizeof(OPEN_FAILED_MESSAGE) - 1 == 30, "the open-failure message is 30 bytes");
+
+}  // namespace ruraza
+
+#endif  // RURAZA_TOOL_MESSAGES_H_
