@@ -50,6 +50,9 @@ inline constexpr std::int32_t DATA_SIZE_OFFSET = 0x0E;
 static_assert(TRACK_TABLE_OFFSET + TRACK_COUNT * 4 == IMAGE_HEADER_SIZE,
               "the track table ends the image header");
 
+// Largest size code whose sector length 128 << n is a positive int32.
+inline constexpr std::int32_t MAX_SIZE_CODE = 23;
+
 // The four ID bytes of a sector header: cylinder, head, sector number and
 // size code (the sector holds 128 << n bytes by its ID).
 struct SectorId {

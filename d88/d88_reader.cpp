@@ -99,6 +99,122 @@ bool D88Reader::SelectImage(std::int32_t index) {
   return true;
 }
 
+void D88Reader::SetSectorRange(std::int32_t first, std::int32_t last) {
+  firstSector = first;
+  lastSector = last;
+}
+
+bool D88Reader::SeekTrack(std::int32_t track) {
+  if (!file.is_open() || track < 0 || track >= TRACK_COUNT) {
+    return false;
+  }
+  const std::int32_t entry = trackOffsets[track];
+  // 0 marks an absent track; an entry with the top bit set (negative here)
+  // would point before the image, so it counts as absent too. No image
+  // selected means diskSize 0, which every remaining entry exceeds.
+  if (entry <= 0 || entry > diskSize) {
+    return false;
+  }
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(imageOffset) + entry, std::ios::beg);
+  return !file.fail();
+}
+
+template <typename Visit>
+void D88Reader::WalkTrack(std::int32_t track, Visit visit) {
+  if (!SeekTrack(track)) {
+    return;
+  }
+  std::uint8_t header[SECTOR_HEADER_SIZE];
+  for (std::int64_t position = 1;; ++position) {
+    if (ReadNext(header, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
+      return;
+    }
+    const std::uint32_t sectorCount = ReadLe16(header + SECTOR_COUNT_OFFSET);
+    if (sectorCount == 0) {
+      return;
+    }
+    const SectorId id{header[SECTOR_ID_OFFSET], header[SECTOR_ID_OFFSET + 1],
+                      header[SECTOR_ID_OFFSET + 2], header[SECTOR_ID_OFFSET + 3]};
+    const auto dataSize = static_cast<std::int32_t>(ReadLe16(header + DATA_SIZE_OFFSET));
+    if (visit(id, dataSize)) {
+      return;
+    }
+    file.seekg(dataSize, std::ios::cur);
+    if (position == sectorCount) {
+      return;
+    }
+  }
+}
+
+std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                   std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                   std::int32_t length) {
+  if (length <= 0) {
+    return 0;
+  }
+  std::int32_t delivered = 0;
+  WalkTrack(track, [&](const SectorId& id, std::int32_t dataSize) {
+    if (id.c != c || id.h != h || id.r != r || id.n != n) {
+      return false;
+    }
+    delivered = ReadNext(buffer, dataSize < length ? dataSize : length);
+    return true;
+  });
+  return delivered;
+}
+
+std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                    std::int32_t length) {
+  if (n < 0 || n > MAX_SIZE_CODE) {
+    return 0;
+  }
+  std::int32_t piece = 128 << n;
+  std::int32_t total = 0;
+  while (total < length) {
+    if (length - total < piece) {
+      piece = length - total;
+    }
+    if (ReadSector(track, c, h, r, n, buffer + total, piece) < piece) {
+      return total;
+    }
+    total += piece;
+    // A sector was found, so track, c and r are small (a valid track index
+    // and ID bytes): stepping them cannot overflow.
+    if (r == lastSector) {
+      track += 1;
+      r = firstSector;
+      if (h == 0) {
+        h = 1;
+      } else {
+        h = 0;
+        c += 1;
+      }
+    } else {
+      r += 1;
+    }
+  }
+  return total;
+}
+
+std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buffer,
+                                      std::int32_t length) {
+  std::int32_t stored = 0;
+  if (length < 4) {
+    return 0;
+  }
+  WalkTrack(track, [&](const SectorId& id, std::int32_t) {
+    buffer[stored] = id.c;
+    buffer[stored + 1] = id.h;
+    buffer[stored + 2] = id.r;
+    buffer[stored + 3] = id.n;
+    stored += 4;
+    return length - stored < 4;
+  });
+  return stored;
+}
+
 std::int32_t D88Reader::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
   file.clear();
   file.seekg(static_cast<std::streamoff>(position), std::ios::beg);

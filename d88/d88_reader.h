@@ -62,6 +62,49 @@ class D88Reader {
   // Media-type byte of the current image, 0..255; -1 when none is selected.
   std::int32_t GetMediaType() const { return mediaType; }
 
+  // --- Sector access. Every operation works on the current image, positions
+  // the file itself (no position carries over between calls), and fails with
+  // 0 when no file is open or the track lookup fails: a track index outside
+  // 0..TRACK_COUNT-1, or a table entry that is 0 (absent), has its top bit
+  // set (absent), or lies beyond the image's disk size.
+  //
+  // Within a track, sectors are visited in stored order. The sector count is
+  // taken from each header in turn: the walk ends at a header whose count is
+  // 0, after the header whose count equals its 1-based position, or at a
+  // header that the file no longer holds whole.
+
+  // Sets the sector numbers R of the first and last sector of every track,
+  // which steer ReadSectors from one track into the next. Unchecked; kept
+  // across SelectImage and Open. A new reader has 1..16.
+  void SetSectorRange(std::int32_t first, std::int32_t last);
+
+  // Finds the first sector of `track` whose ID is exactly (c, h, r, n) and
+  // reads its data, at most `length` bytes, into `buffer`. Returns the number
+  // of bytes the file delivered: the data size (or `length` when smaller), or
+  // less when the file ends inside the data; 0 when the sector is not found
+  // or `length` is not positive. Bytes the file did not deliver keep their
+  // contents.
+  std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, std::uint8_t* buffer, std::int32_t length);
+
+  // Reads `length` bytes of consecutive sectors, starting with the sector
+  // (c, h, r, n) of `track`, in pieces of 128 << n bytes (only the last piece
+  // may be shorter), each into `buffer` right after the previous one. After
+  // the sector numbered lastSector the run goes on with firstSector of the
+  // next track and the other side: H 0 -> H 1 of the same C, H 1 -> H 0 of
+  // C + 1. Returns the bytes of the pieces read in full; the run ends at the
+  // first piece that cannot be read whole (sector missing, data size below
+  // the piece, file cut short), though that piece's bytes may already stand
+  // in the buffer. Returns 0 and reads nothing for `length` <= 0 or a size
+  // code outside 0..MAX_SIZE_CODE.
+  std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                           std::int32_t n, std::uint8_t* buffer, std::int32_t length);
+
+  // Stores the IDs of the sectors of `track` in stored order, 4 bytes each
+  // (C, H, R, N), as many as fit whole into `length` bytes. Returns the bytes
+  // stored, a multiple of 4.
+  std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
+
  private:
   // Drops the file and the image index; leaves the last selection in memory.
   void Close();
@@ -72,6 +115,14 @@ class D88Reader {
   std::int32_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
   // Reads up to `length` bytes at the current position; returns the count.
   std::int32_t ReadNext(std::uint8_t* buffer, std::int32_t length);
+  // Positions the file at the first sector header of `track` of the current
+  // image; false when the track lookup fails.
+  bool SeekTrack(std::int32_t track);
+  // The one walk through a track's sectors: calls visit(id, dataSize) for
+  // each sector with the file at the start of its data, and skips the data
+  // unless `visit` returns true, which ends the walk.
+  template <typename Visit>
+  void WalkTrack(std::int32_t track, Visit visit);
 
   std::ifstream file;
   std::int32_t imageCount;
