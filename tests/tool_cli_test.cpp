@@ -54,12 +54,4 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
                                            RefusedCase{"Directory", {"folder"}, kOpenFailed}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(AcceptedRunTest, FileShorterThanOneHeaderOpensAndEndsWithZero) {
-  TempDir work;
-  d88test::WriteFile(work / "short.d88", d88test::Bytes(100, 0x55));
-  const d88test::ToolRun run = RunTool({"short.d88"}, work.path());
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-}
-
 }  // namespace

@@ -1,11 +1,13 @@
 // ruraza: cuts five fixed blocks of sectors out of a D88 disk-image file.
 //
-// Exit status: 0 after a run; 1 for a usage error or a file that cannot be
-// opened.
+// Exit status: 0 after a run that wrote every output file; 1 for a usage
+// error, a disk file that cannot be opened, or an output file that could not
+// be written.
 
 #include <iostream>
 
 #include "d88/d88_reader.h"
+#include "tool/extraction.h"
 #include "tool/messages.h"
 
 int main(int argc, char** argv) {
@@ -21,5 +23,5 @@ int main(int argc, char** argv) {
     std::cerr << ruraza::OPEN_FAILED_MESSAGE;
     return 1;
   }
-  return 0;
+  return ruraza::RunExtraction(reader, argv[1], std::cout, std::cerr) ? 0 : 1;
 }

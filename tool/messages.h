@@ -14,6 +14,13 @@ inline constexpr char OPEN_FAILED_MESSAGE[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 static_assert(sizeof(OPEN_FAILED_MESSAGE) - 1 == 30, "the open-failure message is 30 bytes");
 
+// Follows the name of each output file once it has been written and closed.
+inline constexpr char CREATED_MESSAGE_SUFFIX[] = " was created.\n";
+
+// Reason given when an output name refers to the disk file being read.
+inline constexpr char WOULD_OVERWRITE_INPUT_REASON[] =
+    "would overwrite the input file; not written";
+
 }  // namespace ruraza
 
 #endif  // RURAZA_TOOL_MESSAGES_H_

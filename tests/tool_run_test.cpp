@@ -1,0 +1,270 @@
+// Whole runs of the built ruraza program in a fresh folder: the five output
+// files, byte for byte, what it prints, and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/d88_fixture.h"
+#include "tests/run_tool.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Concat;
+using d88test::ImageSpec;
+using d88test::SectorData;
+using d88test::Slice;
+using d88test::TempDir;
+
+using Outputs = std::map<std::string, Bytes>;
+
+const char* const kNames[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
+
+const std::string kAllCreated =
+    "KUV01.BIN was created.\nKUV02.BIN was created.\nKUV03.BIN was created.\n"
+    "KUV04.BIN was created.\nKUV05.BIN was created.\n";
+
+// Sectors R in `rs` of one track, back to back.
+Bytes Sectors(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
+              std::vector<std::uint8_t> rs) {
+  std::vector<Bytes> parts;
+  for (const std::uint8_t r : rs) {
+    parts.push_back(SectorData(image, track, c, h, r));
+  }
+  return Concat(parts);
+}
+
+Bytes Zeros(std::size_t count) { return Bytes(count, 0); }
+
+// Image 0's 4096-byte run from track 1 (C 0, H 1), R4: R4..R9, then R1, R2
+// of track 2 (C 1, H 0).
+Bytes RunFromR4(const ImageSpec& image0) {
+  return Concat({Sectors(image0, 1, 0, 1, {4, 5, 6, 7, 8, 9}), Sectors(image0, 2, 1, 0, {1, 2})});
+}
+
+// What a run over a well-formed file of two images writes.
+Outputs TwoImageOutputs(const ImageSpec& image0, const ImageSpec& image1) {
+  return {
+      {"KUV01.BIN", Sectors(image1, 7, 3, 1, {6, 7, 8, 9})},
+      {"KUV02.BIN",
+       Concat({Sectors(image0, 1, 0, 1, {6, 7, 8, 9}), Sectors(image0, 2, 1, 0, {1})})},
+      {"KUV03.BIN", Slice(RunFromR4(image0), 268, 768)},
+      {"KUV04.BIN", Sectors(image1, 41, 20, 1, {2, 3, 4, 5, 6, 7})},
+      {"KUV05.BIN", Concat({Zeros(185), Slice(SectorData(image1, 20, 10, 0, 3), 185, 200)})},
+  };
+}
+
+// What a run over a well-formed file of one image writes: jobs 1, 4 and 5
+// find no image, so they write what the buffer holds.
+Outputs OneImageOutputs(const ImageSpec& image0) {
+  Outputs outputs = TwoImageOutputs(image0, image0);
+  outputs["KUV01.BIN"] = Zeros(2048);
+  outputs["KUV04.BIN"] = Slice(RunFromR4(image0), 0, 3072);
+  outputs["KUV05.BIN"] = Concat({Zeros(185), Slice(SectorData(image0, 1, 0, 1, 4), 185, 200)});
+  return outputs;
+}
+
+const ImageSpec& Image0() {
+  static const ImageSpec image = d88test::UniformImage(100, 44, "DISK A");
+  return image;
+}
+
+const ImageSpec& Image1() {
+  static const ImageSpec image = d88test::UniformImage(200, 44, "DISK B");
+  return image;
+}
+
+class ToolRunTest : public ::testing::Test {
+ protected:
+  // Writes `disk` as disk.d88 in the work folder and runs ruraza on it.
+  d88test::ToolRun RunOn(const Bytes& disk, const std::string& name = "disk.d88") {
+    diskBytes = disk;
+    diskPath = work / name;
+    d88test::WriteFile(diskPath, disk);
+    return d88test::RunTool({name}, work.path());
+  }
+
+  // The output files present in the work folder.
+  Outputs Written() {
+    Outputs written;
+    for (const char* name : kNames) {
+      if (std::filesystem::is_regular_file(work / name)) {
+        written[name] = d88test::ReadFile(work / name);
+      }
+    }
+    return written;
+  }
+
+  void ExpectDiskUnchanged() { EXPECT_EQ(d88test::ReadFile(diskPath), diskBytes); }
+
+  TempDir work;
+  std::filesystem::path diskPath;
+  Bytes diskBytes;
+};
+
+TEST_F(ToolRunTest, TwoImagesGiveTheFiveBlocks) {
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.err, "");
+
+  const Outputs written = Written();
+  EXPECT_EQ(written, TwoImageOutputs(Image0(), Image1()));
+  const std::size_t sizes[] = {2048, 2560, 768, 3072, 385};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(written.at(kNames[i]).size(), sizes[i]) << kNames[i];
+  }
+  // The zero prefix of KUV05.BIN hides data that is not zero.
+  EXPECT_NE(Slice(SectorData(Image1(), 20, 10, 0, 3), 0, 185), Zeros(185));
+  ExpectDiskUnchanged();
+}
+
+TEST_F(ToolRunTest, OneImageLeavesEarlierRunsInTheBuffer) {
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0()}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(Written(), OneImageOutputs(Image0()));
+}
+
+TEST_F(ToolRunTest, FileWithNoImagesGivesZeros) {
+  const d88test::ToolRun run = RunOn(Bytes(100, 0x55));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Written(), (Outputs{{"KUV01.BIN", Zeros(2048)},
+                                {"KUV02.BIN", Zeros(2560)},
+                                {"KUV03.BIN", Zeros(768)},
+                                {"KUV04.BIN", Zeros(3072)},
+                                {"KUV05.BIN", Zeros(385)}}));
+}
+
+TEST_F(ToolRunTest, MissingSectorKeepsWhatEarlierJobsRead) {
+  // Image 0 lacks R6 of track 1: job 2 reads nothing and writes job 1's run;
+  // job 3 reads R4 and R5 over it.
+  ImageSpec holed = Image0();
+  auto& track1 = holed.tracks[1].sectors;
+  track1.erase(track1.begin() + 5);
+  ASSERT_EQ(track1[5].r, 7);
+
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({holed, Image1()}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kAllCreated);
+
+  const Bytes job1Run =
+      Concat({Sectors(Image1(), 7, 3, 1, {6, 7, 8, 9}), Sectors(Image1(), 8, 4, 0, {1, 2, 3, 4})});
+  Outputs expected = TwoImageOutputs(Image0(), Image1());
+  expected["KUV02.BIN"] = Slice(job1Run, 0, 2560);
+  expected["KUV03.BIN"] =
+      Concat({Slice(Sectors(Image0(), 1, 0, 1, {4, 5}), 268, 756), Slice(job1Run, 1024, 12)});
+  EXPECT_EQ(Written(), expected);
+}
+
+TEST_F(ToolRunTest, ExistingOutputsAreReplaced) {
+  d88test::WriteFile(work / "KUV02.BIN", Bytes(10000, 0x77));
+  d88test::WriteFile(work / "KUV05.BIN", Bytes(386, 0x77));
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Written(), TwoImageOutputs(Image0(), Image1()));
+}
+
+// ----------------------------------------------------------------------------
+// Output files that cannot be written. The run goes on with the other jobs
+// (their reads included) and ends with status 1.
+
+std::string CreatedLinesExcept(const std::string& name) {
+  std::string lines;
+  for (const char* each : kNames) {
+    if (each != name) {
+      lines += std::string(each) + " was created.\n";
+    }
+  }
+  return lines;
+}
+
+Outputs Without(Outputs outputs, const std::string& name) {
+  outputs.erase(name);
+  return outputs;
+}
+
+TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
+  // One image, so KUV04.BIN shows that job 3 still read its run.
+  std::filesystem::create_directory(work / "KUV03.BIN");
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0()}));
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CreatedLinesExcept("KUV03.BIN"));
+  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(EISDIR)) + "\n");
+  EXPECT_EQ(Written(), Without(OneImageOutputs(Image0()), "KUV03.BIN"));
+  EXPECT_TRUE(std::filesystem::is_empty(work / "KUV03.BIN"));
+  ExpectDiskUnchanged();
+}
+
+TEST_F(ToolRunTest, FullDeviceLeavesNoPartialFile) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  std::filesystem::create_symlink("/dev/full", work / "KUV02.BIN");
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CreatedLinesExcept("KUV02.BIN"));
+  EXPECT_EQ(run.err, "ruraza: KUV02.BIN: " + std::string(std::strerror(ENOSPC)) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work / "KUV02.BIN")));
+  EXPECT_EQ(Written(), Without(TwoImageOutputs(Image0(), Image1()), "KUV02.BIN"));
+  ExpectDiskUnchanged();
+}
+
+struct InputCase {
+  const char* label;
+  const char* output;  // the output name that refers to the disk file
+  std::function<void(const std::filesystem::path& folder)> link;  // makes it so; may be empty
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.label; }
+
+class InputNamedAsOutputTest : public ToolRunTest,
+                               public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputNamedAsOutputTest, IsNeverOverwritten) {
+  const InputCase& input = GetParam();
+  const Bytes disk = d88test::BuildD88({Image0(), Image1()});
+  d88test::ToolRun run;
+  if (input.link) {
+    d88test::WriteFile(work / "disk.d88", disk);
+    input.link(work.path());
+    run = RunOn(disk);
+  } else {
+    run = RunOn(disk, input.output);
+  }
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CreatedLinesExcept(input.output));
+  EXPECT_EQ(run.err, "ruraza: " + std::string(input.output) +
+                         ": would overwrite the input file; not written\n");
+  ExpectDiskUnchanged();
+  EXPECT_EQ(d88test::ReadFile(work / input.output), disk);
+  Outputs expected = TwoImageOutputs(Image0(), Image1());
+  expected[input.output] = disk;
+  EXPECT_EQ(Written(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, InputNamedAsOutputTest,
+                         ::testing::Values(InputCase{"SameName", "KUV01.BIN", {}},
+                                           InputCase{"Symlink", "KUV04.BIN",
+                                                     [](const std::filesystem::path& folder) {
+                                                       std::filesystem::create_symlink(
+                                                           "disk.d88", folder / "KUV04.BIN");
+                                                     }},
+                                           InputCase{"HardLink", "KUV05.BIN",
+                                                     [](const std::filesystem::path& folder) {
+                                                       std::filesystem::create_hard_link(
+                                                           folder / "disk.d88",
+                                                           folder / "KUV05.BIN");
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

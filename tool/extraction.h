@@ -1,0 +1,74 @@
+// The fixed work of ruraza: five extractions, each a run of sectors read from
+// one image of the disk file into the work buffer and a slice of that buffer
+// written to an output file in the current folder.
+
+#ifndef RURAZA_TOOL_EXTRACTION_H_
+#define RURAZA_TOOL_EXTRACTION_H_
+
+#include <cstdint>
+#include <ostream>
+
+#include "d88/d88_reader.h"
+
+namespace ruraza {
+
+// One row of the extraction table.
+struct ExtractionJob {
+  const char* fileName;  // created or truncated in the current folder
+  std::int32_t image;    // index of the image in the disk file
+  std::int32_t track;    // first sector of the run: track index, then ID
+  std::int32_t c;
+  std::int32_t h;
+  std::int32_t r;
+  std::int32_t n;
+  std::int32_t runLength;    // bytes asked of ReadSectors
+  std::int32_t sliceOffset;  // the slice of the work buffer written
+  std::int32_t sliceLength;
+  std::int32_t zeroBytes;  // zero bytes written before the slice
+};
+
+// Every track holds sectors R 1..9.
+inline constexpr std::int32_t FIRST_SECTOR = 1;
+inline constexpr std::int32_t LAST_SECTOR = 9;
+
+inline constexpr std::int32_t WORK_BUFFER_SIZE = 4096;
+
+// In the order of execution.
+inline constexpr ExtractionJob EXTRACTION_JOBS[] = {
+    // file        image track  C  H  R  N   run  offset length zeros
+    {"KUV01.BIN", 1, 7, 3, 1, 6, 2, 4096, 0, 2048, 0},
+    {"KUV02.BIN", 0, 1, 0, 1, 6, 2, 4096, 0, 2560, 0},
+    {"KUV03.BIN", 0, 1, 0, 1, 4, 2, 4096, 268, 768, 0},
+    {"KUV04.BIN", 1, 41, 20, 1, 2, 2, 4096, 0, 3072, 0},
+    {"KUV05.BIN", 1, 20, 10, 0, 3, 2, 4096, 185, 200, 185},
+};
+
+constexpr bool JobsFitTheWorkBuffer() {
+  for (const ExtractionJob& job : EXTRACTION_JOBS) {
+    if (job.runLength < 0 || job.runLength > WORK_BUFFER_SIZE || job.sliceOffset < 0 ||
+        job.sliceLength < 0 || job.sliceOffset + job.sliceLength > WORK_BUFFER_SIZE ||
+        job.zeroBytes < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(JobsFitTheWorkBuffer(), "every read and slice lies inside the work buffer");
+
+// Runs every job in order on an open reader. Each job selects its image when
+// it differs from the previous job's, reads its run into the start of the
+// work buffer (never cleared, so bytes a run does not reach keep what earlier
+// runs left) and writes its file. Sectors that cannot be read are not an
+// error: the file is still written, from whatever the buffer holds.
+//
+// "NAME was created." goes to `out` once a file is written and closed. A
+// file that cannot be created, written or closed, or whose name refers to the
+// disk file being read, gets a line "ruraza: NAME: reason" on `err` instead,
+// and nothing written of it is left behind; the remaining jobs still run.
+// Returns true when all files were written.
+bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace ruraza
+
+#endif  // RURAZA_TOOL_EXTRACTION_H_
