@@ -140,7 +140,9 @@ void D88Reader::WalkTrack(std::int32_t track, Visit visit) {
     if (visit(id, dataSize)) {
       return;
     }
-    file.seekg(dataSize, std::ios::cur);
+    // Skip within the stream's buffer: a relative seek would drop the buffer
+    // and cost a system call for every sector passed over.
+    file.ignore(dataSize);
     if (position == sectorCount) {
       return;
     }
