@@ -193,4 +193,16 @@ std::vector<std::string> ListDir(const std::filesystem::path& path) {
   return names;
 }
 
+std::optional<std::uint64_t> ProcessBytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace d88test

@@ -96,6 +96,10 @@ Bytes ReadFile(const std::filesystem::path& path);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& path);
 
+// Bytes this process has read through system calls so far, from
+// /proc/self/io; nullopt where that is not available.
+std::optional<std::uint64_t> ProcessBytesRead();
+
 }  // namespace d88test
 
 #endif  // RURAZA_TESTS_D88_FIXTURE_H_

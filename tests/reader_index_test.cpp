@@ -20,6 +20,7 @@ using d88test::BuildD88;
 using d88test::BuildImage;
 using d88test::Bytes;
 using d88test::ImageSpec;
+using d88test::Slice;
 using d88test::TempDir;
 
 ImageSpec Named(const std::string& name, std::uint8_t mediaType = 0) {
@@ -208,6 +209,38 @@ TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
               {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
   ASSERT_TRUE(reader.Open(path.c_str()));
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
+}
+
+// Bytes read from files while `open` runs, less what the counter costs.
+std::uint64_t BytesReadBy(const std::function<void()>& open) {
+  const std::uint64_t probe = d88test::ProcessBytesRead().value_or(0);
+  const std::uint64_t probeCost = d88test::ProcessBytesRead().value_or(0) - probe;
+  const std::uint64_t before = d88test::ProcessBytesRead().value_or(0);
+  open();
+  return d88test::ProcessBytesRead().value_or(0) - before - probeCost;
+}
+
+TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
+  if (!d88test::ProcessBytesRead()) {
+    GTEST_SKIP() << "no /proc/self/io here";
+  }
+  // 64 images of 16 KiB and 64 of 1.2 MB (sparse: headers only on disk).
+  std::vector<std::uint64_t> bytesRead;
+  for (const std::uint32_t imageSize : {16u * 1024u, 1200u * 1024u}) {
+    ImageSpec image = Named("SIZED");
+    image.diskSize = imageSize;
+    const Bytes header = Slice(BuildImage(image), 0, 688);
+    std::vector<std::pair<std::uint64_t, Bytes>> headers;
+    for (std::uint64_t i = 0; i < 64; ++i) {
+      headers.emplace_back(i * imageSize, header);
+    }
+    const std::filesystem::path path = dir / ("sized-" + std::to_string(imageSize) + ".d88");
+    WriteSparse(path, 64ull * imageSize, headers);
+    bytesRead.push_back(BytesReadBy([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
+    EXPECT_EQ(reader.GetImageCount(), 64);
+  }
+  EXPECT_EQ(bytesRead[0], bytesRead[1]);
+  EXPECT_LT(bytesRead[1], 64u * 8192u);
 }
 
 TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {

@@ -1,0 +1,134 @@
+// Benchmarks of the reader and of a whole extraction run, in-process.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "d88/d88_reader.h"
+#include "tests/d88_fixture.h"
+#include "tool/extraction.h"
+
+#ifndef RURAZA_SAMPLE_DISK
+#error "RURAZA_SAMPLE_DISK must name the sample disk file"
+#endif
+
+namespace {
+
+const char* SampleDisk() { return RURAZA_SAMPLE_DISK; }
+
+std::uint64_t BytesReadSoFar() { return d88test::ProcessBytesRead().value_or(0); }
+
+// The whole run of the tool after its process has started: open the sample
+// disk, extract the five files (into a scratch folder), close.
+void BM_ExtractionRun(benchmark::State& state) {
+  const d88test::TempDir scratch;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
+  std::ostream discard(nullptr);
+  for (auto _ : state) {
+    d88::D88Reader reader;
+    if (!reader.Open(SampleDisk())) {
+      state.SkipWithError("cannot open the sample disk");
+      break;
+    }
+    benchmark::DoNotOptimize(ruraza::RunExtraction(reader, SampleDisk(), discard, discard));
+  }
+  std::filesystem::current_path(previous);
+}
+BENCHMARK(BM_ExtractionRun);
+
+// A file of 64 images of about 1.2 MB each (77 tracks a side, eight
+// 1024-byte sectors a track), written once.
+struct LargeFile {
+  LargeFile() {
+    d88test::ImageSpec image;
+    for (std::int32_t index = 0; index < 154; ++index) {
+      image.tracks.push_back(d88test::UniformTrack(9, index, 1, 8, 1024));
+      for (d88test::SectorSpec& sector : image.tracks.back().sectors) {
+        sector.n = 3;
+      }
+    }
+    const d88test::Bytes bytes = d88test::BuildImage(image);
+    imageSize = bytes.size();
+    path = folder / "large.d88";
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < d88::MAX_IMAGES; ++i) {
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  d88test::TempDir folder;
+  std::filesystem::path path;
+  std::size_t imageSize = 0;
+};
+
+// Open indexes by reading the 64 image headers, never the images' data.
+void BM_OpenSixtyFourImages(benchmark::State& state) {
+  static const LargeFile file;
+  // What one look at the counter reads itself, to take off the total.
+  const std::uint64_t probe = BytesReadSoFar();
+  const std::uint64_t probeCost = BytesReadSoFar() - probe;
+  const std::uint64_t before = BytesReadSoFar();
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    d88::D88Reader reader;
+    reader.Open(file.path.c_str());
+    count = reader.GetImageCount();
+    benchmark::DoNotOptimize(count);
+  }
+  const std::uint64_t read = BytesReadSoFar() - before - probeCost;
+  const double perOpen = static_cast<double>(read) / static_cast<double>(state.iterations());
+  state.counters["bytes_read"] = perOpen;
+  state.counters["image_bytes"] = static_cast<double>(file.imageSize);
+  if (count != d88::MAX_IMAGES) {
+    state.SkipWithError("the large file did not index 64 images");
+  } else if (perOpen >= d88::MAX_IMAGES * 8192.0) {
+    state.SkipWithError("Open read more than 8 KiB per image");
+  }
+}
+BENCHMARK(BM_OpenSixtyFourImages);
+
+// A reader on the sample disk, image 1 selected, sectors R1..R9.
+struct SampleReader {
+  SampleReader() {
+    reader.Open(SampleDisk());
+    reader.SelectImage(1);
+    reader.SetSectorRange(1, 9);
+  }
+  d88::D88Reader reader;
+};
+
+void BM_ReadSectors4096(benchmark::State& state) {
+  SampleReader sample;
+  std::uint8_t buffer[4096];
+  for (auto _ : state) {
+    if (sample.reader.ReadSectors(7, 3, 1, 6, 2, buffer, 4096) != 4096) {
+      state.SkipWithError("run not read whole");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetBytesProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_ReadSectors4096);
+
+void BM_ReadLastSectorOfTrack(benchmark::State& state) {
+  SampleReader sample;
+  std::uint8_t buffer[512];
+  for (auto _ : state) {
+    if (sample.reader.ReadSector(7, 3, 1, 9, 2, buffer, 512) != 512) {
+      state.SkipWithError("sector not read whole");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_ReadLastSectorOfTrack);
+
+}  // namespace
+
+BENCHMARK_MAIN();

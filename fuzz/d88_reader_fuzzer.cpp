@@ -1,0 +1,132 @@
+// libFuzzer target: the input is a D88 file. Every operation of D88Reader is
+// driven over it, with parameters taken from the input's last bytes and
+// buffers of exactly the length passed, so any read past a buffer shows.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+
+namespace {
+
+// The reader reads files only, so each input is written to one scratch file.
+const std::string& ScratchPath() {
+  static const std::string path = [] {
+    std::string pattern = "/tmp/d88-fuzz-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      abort();
+    }
+    close(fd);
+    return pattern;
+  }();
+  return path;
+}
+
+void WriteScratch(const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) {
+    abort();
+  }
+}
+
+std::int32_t ReadSectorExact(d88::D88Reader& reader, std::int32_t track, std::int32_t c,
+                             std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t length) {
+  std::vector<std::uint8_t> buffer(length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::int32_t got = reader.ReadSector(track, c, h, r, n, buffer.data(), length);
+  if (got < 0 || got > (length > 0 ? length : 0)) {
+    abort();
+  }
+  return got;
+}
+
+void DriveSectors(d88::D88Reader& reader, FuzzedDataProvider& input) {
+  reader.SetSectorRange(input.ConsumeIntegralInRange<std::int32_t>(-1, 257),
+                        input.ConsumeIntegralInRange<std::int32_t>(-1, 257));
+  for (int round = 0; round < 4; ++round) {
+    const auto track = input.ConsumeIntegralInRange<std::int32_t>(-2, d88::TRACK_COUNT + 1);
+
+    // List the track's IDs, then read each sector they name.
+    const auto idsLength = input.ConsumeIntegralInRange<std::int32_t>(-4, 128);
+    std::vector<std::uint8_t> ids(idsLength > 0 ? static_cast<std::size_t>(idsLength) : 0);
+    const std::int32_t stored = reader.ReadSectorIds(track, ids.data(), idsLength);
+    if (stored < 0 || stored % 4 != 0 || stored > (idsLength > 0 ? idsLength : 0)) {
+      abort();
+    }
+    for (std::int32_t i = 0; i < stored; i += 4) {
+      ReadSectorExact(reader, track, ids[i], ids[i + 1], ids[i + 2], ids[i + 3],
+                      input.ConsumeIntegralInRange<std::int32_t>(-1, 2048));
+    }
+
+    // A sector and a run by IDs taken from the input.
+    const auto c = input.ConsumeIntegralInRange<std::int32_t>(-1, 256);
+    const auto h = input.ConsumeIntegralInRange<std::int32_t>(-1, 256);
+    const auto r = input.ConsumeIntegralInRange<std::int32_t>(-1, 256);
+    const auto n = input.ConsumeIntegralInRange<std::int32_t>(-2, 40);
+    ReadSectorExact(reader, track, c, h, r, n,
+                    input.ConsumeIntegralInRange<std::int32_t>(-1, 2048));
+
+    const auto runLength = input.ConsumeIntegralInRange<std::int32_t>(-8, 8192);
+    std::vector<std::uint8_t> run(runLength > 0 ? static_cast<std::size_t>(runLength) : 0);
+    const std::int32_t total = reader.ReadSectors(track, c, h, r, n, run.data(), runLength);
+    if (total < 0 || total > (runLength > 0 ? runLength : 0)) {
+      abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteScratch(data, size);
+  FuzzedDataProvider input(data, size);
+
+  d88::D88Reader reader;
+  if (!reader.Open(ScratchPath().c_str())) {
+    abort();  // a readable regular file always opens
+  }
+  const std::int32_t count = reader.GetImageCount();
+  if (count < 0 || count > d88::MAX_IMAGES) {
+    abort();
+  }
+  for (std::int32_t index = -1; index <= count; ++index) {
+    const bool selected = reader.SelectImage(index);
+    if (selected != (index >= 0 && index < count)) {
+      abort();
+    }
+    if (std::strlen(reader.GetImageName()) > 16) {
+      abort();
+    }
+    const std::int32_t media = reader.GetMediaType();
+    if (selected ? (media < 0 || media > 255) : media != -1) {
+      abort();
+    }
+  }
+
+  // Sector operations on a few images the input picks, and with none.
+  for (int pick = 0; pick < 3 && input.remaining_bytes() > 0; ++pick) {
+    reader.SelectImage(input.ConsumeIntegralInRange<std::int32_t>(-1, count));
+    DriveSectors(reader, input);
+  }
+
+  // Reopening the same file closes the first handle; closing leaves nothing
+  // to read.
+  if (!reader.Open(ScratchPath().c_str()) || reader.GetImageCount() != count) {
+    abort();
+  }
+  reader.Open(nullptr);
+  std::uint8_t byte = 0;
+  if (reader.SelectImage(0) || reader.ReadSector(0, 0, 0, 1, 2, &byte, 1) != 0) {
+    abort();
+  }
+  return 0;
+}
