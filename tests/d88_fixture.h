@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d88test {
@@ -92,6 +93,10 @@ class TempDir {
 };
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+// Writes a file of `size` bytes that holds `pieces` (offset, bytes) and holes
+// elsewhere, so images can lie beyond 2 GiB without taking the disk space.
+void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
+                     const std::vector<std::pair<std::uint64_t, Bytes>>& pieces);
 Bytes ReadFile(const std::filesystem::path& path);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& path);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,21 +168,6 @@ const IndexCase kIndexCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Writes `pieces` (offset -> bytes) into a sparse file, so images can sit
-// beyond 2 GiB without taking the disk space.
-void WriteSparse(const std::filesystem::path& path, std::uint64_t size,
-                 const std::vector<std::pair<std::uint64_t, Bytes>>& pieces) {
-  { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
-  std::filesystem::resize_file(path, size);
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  for (const auto& [offset, bytes] : pieces) {
-    out.seekp(static_cast<std::streamoff>(offset));
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-  ASSERT_TRUE(out.good());
-}
-
 TEST_F(ReaderTest, IndexStopsWhereTheNextStartWouldPassInt32Max) {
   // Image 0 ends exactly at 2^31 - 1, where image 1 starts; image 1's size
   // carries the next start past 2^31 - 1 (added in 32 bits, back to 0, which
@@ -195,8 +179,8 @@ TEST_F(ReaderTest, IndexStopsWhereTheNextStartWouldPassInt32Max) {
   const Bytes secondBytes = BuildImage(second);
   const std::uint64_t secondStart = 0x7FFFFFFFu;
   const std::filesystem::path path = dir / "large.d88";
-  WriteSparse(path, secondStart + secondBytes.size(),
-              {{0, BuildImage(first)}, {secondStart, secondBytes}});
+  d88test::WriteSparseFile(path, secondStart + secondBytes.size(),
+                           {{0, BuildImage(first)}, {secondStart, secondBytes}});
   ASSERT_TRUE(reader.Open(path.c_str()));
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"LOW", "HIGH"}));
 }
@@ -205,8 +189,8 @@ TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
   ImageSpec first = Named("HUGE");
   first.diskSize = 0x80000000u;
   const std::filesystem::path path = dir / "large.d88";
-  WriteSparse(path, 0x80000000u + 688,
-              {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
+  d88test::WriteSparseFile(path, 0x80000000u + 688,
+                           {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
   ASSERT_TRUE(reader.Open(path.c_str()));
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
 }
@@ -235,7 +219,7 @@ TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
       headers.emplace_back(i * imageSize, header);
     }
     const std::filesystem::path path = dir / ("sized-" + std::to_string(imageSize) + ".d88");
-    WriteSparse(path, 64ull * imageSize, headers);
+    d88test::WriteSparseFile(path, 64ull * imageSize, headers);
     bytesRead.push_back(BytesReadBy([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
     EXPECT_EQ(reader.GetImageCount(), 64);
   }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -550,17 +549,8 @@ TEST_F(SectorTest, ReadsImagesBeyondTwoGibibytes) {
   const Bytes secondBytes = BuildImage(second);
 
   path = dir / "large.d88";
-  { std::ofstream create(path, std::ios::binary); }
-  std::filesystem::resize_file(path, 0x7FFFFFF0u + secondBytes.size());
-  {
-    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    const Bytes firstBytes = BuildImage(first);
-    out.write(reinterpret_cast<const char*>(firstBytes.data()), 688);
-    out.seekp(static_cast<std::streamoff>(0x7FFFFFF0u));
-    out.write(reinterpret_cast<const char*>(secondBytes.data()),
-              static_cast<std::streamsize>(secondBytes.size()));
-    ASSERT_TRUE(out.good());
-  }
+  d88test::WriteSparseFile(path, 0x7FFFFFF0u + secondBytes.size(),
+                           {{0, BuildImage(first)}, {0x7FFFFFF0u, secondBytes}});
   ASSERT_TRUE(reader.Open(path.c_str()));
   ASSERT_TRUE(reader.SelectImage(1));
   EXPECT_STREQ(reader.GetImageName(), "HIGH");

@@ -106,16 +106,14 @@ bool RunJob(const ExtractionJob& job, d88::D88Reader& reader, const char* diskPa
 bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
                    std::ostream& err) {
   bool allWritten = true;
-  bool rangeSet = false;
-  std::int32_t selected = -1;
+  std::int32_t selected = -1;  // none yet
   for (const ExtractionJob& job : EXTRACTION_JOBS) {
-    if (!rangeSet || job.image != selected) {
+    if (job.image != selected) {
       reader.SelectImage(job.image);  // a missing image leaves every read empty
+      if (selected < 0) {
+        reader.SetSectorRange(FIRST_SECTOR, LAST_SECTOR);  // once, after the first selection
+      }
       selected = job.image;
-    }
-    if (!rangeSet) {
-      reader.SetSectorRange(FIRST_SECTOR, LAST_SECTOR);
-      rangeSet = true;
     }
     allWritten = RunJob(job, reader, diskPath, out, err) && allWritten;
   }
