@@ -20,8 +20,6 @@ namespace {
 
 const char* SampleDisk() { return RURAZA_SAMPLE_DISK; }
 
-std::uint64_t BytesReadSoFar() { return d88test::ProcessBytesRead().value_or(0); }
-
 // The whole run of the tool after its process has started: open the sample
 // disk, extract the five files (into a scratch folder), close.
 void BM_ExtractionRun(benchmark::State& state) {
@@ -69,18 +67,18 @@ struct LargeFile {
 // Open indexes by reading the 64 image headers, never the images' data.
 void BM_OpenSixtyFourImages(benchmark::State& state) {
   static const LargeFile file;
-  // What one look at the counter reads itself, to take off the total.
-  const std::uint64_t probe = BytesReadSoFar();
-  const std::uint64_t probeCost = BytesReadSoFar() - probe;
-  const std::uint64_t before = BytesReadSoFar();
   std::int32_t count = 0;
-  for (auto _ : state) {
-    d88::D88Reader reader;
-    reader.Open(file.path.c_str());
-    count = reader.GetImageCount();
-    benchmark::DoNotOptimize(count);
-  }
-  const std::uint64_t read = BytesReadSoFar() - before - probeCost;
+  const std::uint64_t read = d88test::BytesReadDuring([&] {
+    for (auto _ : state) {
+      d88::D88Reader reader;
+      reader.Open(file.path.c_str());
+      // DoNotOptimize on a local: with g++ 12 and this Google Benchmark, it
+      // can drop the store to a variable captured by reference.
+      std::int32_t images = reader.GetImageCount();
+      benchmark::DoNotOptimize(images);
+      count = images;
+    }
+  });
   const double perOpen = static_cast<double>(read) / static_cast<double>(state.iterations());
   state.counters["bytes_read"] = perOpen;
   state.counters["image_bytes"] = static_cast<double>(file.imageSize);

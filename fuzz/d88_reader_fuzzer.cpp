@@ -39,11 +39,14 @@ void WriteScratch(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Bytes a buffer passed with `length` must hold: none for a length <= 0.
+std::size_t Room(std::int32_t length) { return length > 0 ? static_cast<std::size_t>(length) : 0; }
+
 std::int32_t ReadSectorExact(d88::D88Reader& reader, std::int32_t track, std::int32_t c,
                              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t length) {
-  std::vector<std::uint8_t> buffer(length > 0 ? static_cast<std::size_t>(length) : 0);
+  std::vector<std::uint8_t> buffer(Room(length));
   const std::int32_t got = reader.ReadSector(track, c, h, r, n, buffer.data(), length);
-  if (got < 0 || got > (length > 0 ? length : 0)) {
+  if (got < 0 || static_cast<std::size_t>(got) > Room(length)) {
     abort();
   }
   return got;
@@ -57,9 +60,9 @@ void DriveSectors(d88::D88Reader& reader, FuzzedDataProvider& input) {
 
     // List the track's IDs, then read each sector they name.
     const auto idsLength = input.ConsumeIntegralInRange<std::int32_t>(-4, 128);
-    std::vector<std::uint8_t> ids(idsLength > 0 ? static_cast<std::size_t>(idsLength) : 0);
+    std::vector<std::uint8_t> ids(Room(idsLength));
     const std::int32_t stored = reader.ReadSectorIds(track, ids.data(), idsLength);
-    if (stored < 0 || stored % 4 != 0 || stored > (idsLength > 0 ? idsLength : 0)) {
+    if (stored < 0 || stored % 4 != 0 || static_cast<std::size_t>(stored) > Room(idsLength)) {
       abort();
     }
     for (std::int32_t i = 0; i < stored; i += 4) {
@@ -76,9 +79,9 @@ void DriveSectors(d88::D88Reader& reader, FuzzedDataProvider& input) {
                     input.ConsumeIntegralInRange<std::int32_t>(-1, 2048));
 
     const auto runLength = input.ConsumeIntegralInRange<std::int32_t>(-8, 8192);
-    std::vector<std::uint8_t> run(runLength > 0 ? static_cast<std::size_t>(runLength) : 0);
+    std::vector<std::uint8_t> run(Room(runLength));
     const std::int32_t total = reader.ReadSectors(track, c, h, r, n, run.data(), runLength);
-    if (total < 0 || total > (runLength > 0 ? runLength : 0)) {
+    if (total < 0 || static_cast<std::size_t>(total) > Room(runLength)) {
       abort();
     }
   }

@@ -221,4 +221,12 @@ std::optional<std::uint64_t> ProcessBytesRead() {
   return std::nullopt;
 }
 
+std::uint64_t BytesReadDuring(const std::function<void()>& work) {
+  const std::uint64_t probe = ProcessBytesRead().value_or(0);
+  const std::uint64_t probeCost = ProcessBytesRead().value_or(0) - probe;
+  const std::uint64_t before = ProcessBytesRead().value_or(0);
+  work();
+  return ProcessBytesRead().value_or(0) - before - probeCost;
+}
+
 }  // namespace d88test

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,6 +105,10 @@ std::vector<std::string> ListDir(const std::filesystem::path& path);
 // Bytes this process has read through system calls so far, from
 // /proc/self/io; nullopt where that is not available.
 std::optional<std::uint64_t> ProcessBytesRead();
+
+// Bytes read through system calls while `work` runs, less what reading the
+// counter itself costs.
+std::uint64_t BytesReadDuring(const std::function<void()>& work);
 
 }  // namespace d88test
 

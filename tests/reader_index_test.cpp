@@ -195,15 +195,6 @@ TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
 }
 
-// Bytes read from files while `open` runs, less what the counter costs.
-std::uint64_t BytesReadBy(const std::function<void()>& open) {
-  const std::uint64_t probe = d88test::ProcessBytesRead().value_or(0);
-  const std::uint64_t probeCost = d88test::ProcessBytesRead().value_or(0) - probe;
-  const std::uint64_t before = d88test::ProcessBytesRead().value_or(0);
-  open();
-  return d88test::ProcessBytesRead().value_or(0) - before - probeCost;
-}
-
 TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
   if (!d88test::ProcessBytesRead()) {
     GTEST_SKIP() << "no /proc/self/io here";
@@ -220,7 +211,7 @@ TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
     }
     const std::filesystem::path path = dir / ("sized-" + std::to_string(imageSize) + ".d88");
     d88test::WriteSparseFile(path, 64ull * imageSize, headers);
-    bytesRead.push_back(BytesReadBy([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
+    bytesRead.push_back(d88test::BytesReadDuring([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
     EXPECT_EQ(reader.GetImageCount(), 64);
   }
   EXPECT_EQ(bytesRead[0], bytesRead[1]);
