@@ -6,7 +6,8 @@
 //
 //   image header (IMAGE_HEADER_SIZE bytes, offsets from the start of the image)
 //   +0x000  name           16 x u8   ended early by a zero byte
-//   +0x010  (other)        11 bytes  not used
+//   +0x010  (other)        10 bytes  not used
+//   +0x01A  write protect  u8        reported, not interpreted
 //   +0x01B  media type     u8        reported, not interpreted
 //   +0x01C  disk size      u32       whole image, header included
 //   +0x020  track table    TRACK_COUNT x u32
@@ -18,7 +19,10 @@
 //   sector header (SECTOR_HEADER_SIZE bytes)
 //   +0x00   C, H, R, N     4 x u8    the sector ID
 //   +0x04   sector count   u16       sectors in this track
-//   +0x06   (other)        8 bytes   not used
+//   +0x06   density        u8        reported, not interpreted
+//   +0x07   deleted mark   u8        reported, not interpreted
+//   +0x08   FDC status     u8        reported, not interpreted
+//   +0x09   (other)        5 bytes   not used
 //   +0x0E   data size      u16       data bytes that follow this header
 //
 // All integers are little-endian and unsigned in the file.
@@ -38,6 +42,7 @@ inline constexpr std::int32_t MAX_IMAGES = 64;
 // Fields of the image header.
 inline constexpr std::int32_t IMAGE_NAME_OFFSET = 0x00;
 inline constexpr std::int32_t IMAGE_NAME_LENGTH = 16;
+inline constexpr std::int32_t WRITE_PROTECT_OFFSET = 0x1A;
 inline constexpr std::int32_t MEDIA_TYPE_OFFSET = 0x1B;
 inline constexpr std::int32_t DISK_SIZE_OFFSET = 0x1C;
 inline constexpr std::int32_t TRACK_TABLE_OFFSET = 0x20;
@@ -45,6 +50,9 @@ inline constexpr std::int32_t TRACK_TABLE_OFFSET = 0x20;
 // Fields of the sector header.
 inline constexpr std::int32_t SECTOR_ID_OFFSET = 0x00;
 inline constexpr std::int32_t SECTOR_COUNT_OFFSET = 0x04;
+inline constexpr std::int32_t DENSITY_OFFSET = 0x06;
+inline constexpr std::int32_t DELETED_MARK_OFFSET = 0x07;
+inline constexpr std::int32_t STATUS_OFFSET = 0x08;
 inline constexpr std::int32_t DATA_SIZE_OFFSET = 0x0E;
 
 static_assert(TRACK_TABLE_OFFSET + TRACK_COUNT * 4 == IMAGE_HEADER_SIZE,

@@ -21,7 +21,8 @@ D88Reader::D88Reader()
       imageOffset(-1),
       trackOffsets{},
       mediaType(-1),
-      imageName{} {}
+      imageName{},
+      writeProtect(-1) {}
 
 bool D88Reader::Open(const char* path) {
   Close();
@@ -46,6 +47,7 @@ void D88Reader::Close() {
   file.clear();
   imageCount = 0;
   mediaType = -1;
+  writeProtect = -1;
 }
 
 bool D88Reader::IndexImages() {
@@ -56,8 +58,10 @@ bool D88Reader::IndexImages() {
   while (imageCount < MAX_IMAGES) {
     imageOffsets[imageCount] = static_cast<std::int32_t>(start);
     const std::int32_t got = ReadAt(start, header, IMAGE_HEADER_SIZE);
-    if (file.bad()) {
-      return false;  // Not a readable file (a directory, an I/O error).
+    if (got < 0 || file.bad()) {
+      // Not a file that can be read by offset: a pipe or a socket cannot be
+      // positioned, a directory cannot be read, or an I/O error.
+      return false;
     }
     if (got < IMAGE_HEADER_SIZE) {
       break;
@@ -77,6 +81,7 @@ bool D88Reader::SelectImage(std::int32_t index) {
   }
   imageOffset = -1;
   mediaType = -1;
+  writeProtect = -1;
   diskSize = 0;
   imageName.fill('\0');
   if (index < 0 || index >= imageCount) {
@@ -91,6 +96,7 @@ bool D88Reader::SelectImage(std::int32_t index) {
     trackOffsets[track] = AsSigned32(ReadLe32(header + TRACK_TABLE_OFFSET + 4 * track));
   }
   mediaType = header[MEDIA_TYPE_OFFSET];
+  writeProtect = header[WRITE_PROTECT_OFFSET];
   diskSize = AsSigned32(ReadLe32(header + DISK_SIZE_OFFSET));
   for (std::int32_t i = 0; i < IMAGE_NAME_LENGTH && header[IMAGE_NAME_OFFSET + i] != 0; ++i) {
     imageName[i] = static_cast<char>(header[IMAGE_NAME_OFFSET + i]);
@@ -104,48 +110,68 @@ void D88Reader::SetSectorRange(std::int32_t first, std::int32_t last) {
   lastSector = last;
 }
 
-bool D88Reader::SeekTrack(std::int32_t track) {
+std::int64_t D88Reader::GetFileSize() {
+  if (!file.is_open()) {
+    return -1;
+  }
+  file.clear();
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.clear();
+  return size >= 0 ? static_cast<std::int64_t>(size) : -1;
+}
+
+std::int64_t D88Reader::SeekTrack(std::int32_t track) {
   if (!file.is_open() || track < 0 || track >= TRACK_COUNT) {
-    return false;
+    return -1;
   }
   const std::int32_t entry = trackOffsets[track];
   // 0 marks an absent track; an entry with the top bit set (negative here)
   // would point before the image, so it counts as absent too. No image
   // selected means diskSize 0, which every remaining entry exceeds.
   if (entry <= 0 || entry > diskSize) {
-    return false;
+    return -1;
   }
+  const std::int64_t position = static_cast<std::int64_t>(imageOffset) + entry;
   file.clear();
-  file.seekg(static_cast<std::streamoff>(imageOffset) + entry, std::ios::beg);
-  return !file.fail();
+  file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
+  return file.fail() ? -1 : position;
 }
 
 template <typename Visit>
-void D88Reader::WalkTrack(std::int32_t track, Visit visit) {
-  if (!SeekTrack(track)) {
-    return;
+TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
+  std::int64_t position = SeekTrack(track);
+  if (position < 0) {
+    return TrackEnd::kNoTrack;
   }
-  std::uint8_t header[SECTOR_HEADER_SIZE];
-  for (std::int64_t position = 1;; ++position) {
-    if (ReadNext(header, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
-      return;
+  std::uint8_t bytes[SECTOR_HEADER_SIZE];
+  for (std::int64_t index = 1;; ++index) {
+    if (ReadNext(bytes, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
+      return TrackEnd::kFileEnd;
     }
-    const std::uint32_t sectorCount = ReadLe16(header + SECTOR_COUNT_OFFSET);
-    if (sectorCount == 0) {
-      return;
+    const SectorHeader header{
+        {bytes[SECTOR_ID_OFFSET], bytes[SECTOR_ID_OFFSET + 1], bytes[SECTOR_ID_OFFSET + 2],
+         bytes[SECTOR_ID_OFFSET + 3]},
+        static_cast<std::int32_t>(ReadLe16(bytes + SECTOR_COUNT_OFFSET)),
+        bytes[DENSITY_OFFSET],
+        bytes[DELETED_MARK_OFFSET],
+        bytes[STATUS_OFFSET],
+        static_cast<std::int32_t>(ReadLe16(bytes + DATA_SIZE_OFFSET)),
+        position,
+    };
+    if (header.sectorCount == 0) {
+      return TrackEnd::kZeroCount;
     }
-    const SectorId id{header[SECTOR_ID_OFFSET], header[SECTOR_ID_OFFSET + 1],
-                      header[SECTOR_ID_OFFSET + 2], header[SECTOR_ID_OFFSET + 3]};
-    const auto dataSize = static_cast<std::int32_t>(ReadLe16(header + DATA_SIZE_OFFSET));
-    if (visit(id, dataSize)) {
-      return;
+    if (visit(header)) {
+      return TrackEnd::kCountEnd;
     }
     // Skip within the stream's buffer: a relative seek would drop the buffer
     // and cost a system call for every sector passed over.
-    file.ignore(dataSize);
-    if (position == sectorCount) {
-      return;
+    file.ignore(header.dataSize);
+    if (index == header.sectorCount) {
+      return TrackEnd::kCountEnd;
     }
+    position += SECTOR_HEADER_SIZE + header.dataSize;
   }
 }
 
@@ -156,11 +182,12 @@ std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int3
     return 0;
   }
   std::int32_t delivered = 0;
-  WalkTrack(track, [&](const SectorId& id, std::int32_t dataSize) {
+  WalkTrack(track, [&](const SectorHeader& header) {
+    const SectorId& id = header.id;
     if (id.c != c || id.h != h || id.r != r || id.n != n) {
       return false;
     }
-    delivered = ReadNext(buffer, dataSize < length ? dataSize : length);
+    delivered = ReadNext(buffer, header.dataSize < length ? header.dataSize : length);
     return true;
   });
   return delivered;
@@ -169,6 +196,20 @@ std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int3
 std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                     std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                     std::int32_t length) {
+  return RunSectors(track, c, h, r, n, buffer, length, [](const RunPiece&) {});
+}
+
+std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                    std::int32_t length,
+                                    const std::function<void(const RunPiece&)>& observe) {
+  return RunSectors(track, c, h, r, n, buffer, length, observe);
+}
+
+template <typename Observe>
+std::int32_t D88Reader::RunSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                   std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                                   std::int32_t length, Observe observe) {
   if (n < 0 || n > MAX_SIZE_CODE) {
     return 0;
   }
@@ -178,7 +219,9 @@ std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int
     if (length - total < piece) {
       piece = length - total;
     }
-    if (ReadSector(track, c, h, r, n, buffer + total, piece) < piece) {
+    const std::int32_t got = ReadSector(track, c, h, r, n, buffer + total, piece);
+    observe(RunPiece{track, c, h, r, n, total, piece, got});
+    if (got < piece) {
       return total;
     }
     total += piece;
@@ -206,20 +249,31 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buffer,
   if (length < 4) {
     return 0;
   }
-  WalkTrack(track, [&](const SectorId& id, std::int32_t) {
-    buffer[stored] = id.c;
-    buffer[stored + 1] = id.h;
-    buffer[stored + 2] = id.r;
-    buffer[stored + 3] = id.n;
+  WalkTrack(track, [&](const SectorHeader& header) {
+    buffer[stored] = header.id.c;
+    buffer[stored + 1] = header.id.h;
+    buffer[stored + 2] = header.id.r;
+    buffer[stored + 3] = header.id.n;
     stored += 4;
     return length - stored < 4;
   });
   return stored;
 }
 
+TrackEnd D88Reader::ReadSectorHeaders(std::int32_t track,
+                                      const std::function<void(const SectorHeader&)>& visit) {
+  return WalkTrack(track, [&](const SectorHeader& header) {
+    visit(header);
+    return false;
+  });
+}
+
 std::int32_t D88Reader::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
   file.clear();
   file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
+  if (file.fail()) {
+    return -1;
+  }
   return ReadNext(buffer, length);
 }
 

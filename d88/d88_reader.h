@@ -12,10 +12,44 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 
 #include "d88/d88_layout.h"
 
 namespace d88 {
+
+// A sector header as the track walk reads it, with the header bytes that the
+// sector operations themselves ignore, and where it lies in the file.
+struct SectorHeader {
+  SectorId id;
+  std::int32_t sectorCount;  // sectors in the track, by this header
+  std::int32_t density;      // byte 0x06
+  std::int32_t deleted;      // byte 0x07: deleted-data mark
+  std::int32_t status;       // byte 0x08: FDC status
+  std::int32_t dataSize;     // data bytes that follow the header
+  std::int64_t fileOffset;   // of the header; its data follows it
+};
+
+// How a walk through a track ended.
+enum class TrackEnd {
+  kNoTrack,    // no file open, or the track lookup failed: nothing was read
+  kCountEnd,   // after the header whose sector count equals its position
+  kZeroCount,  // at a header whose sector count is 0 (not visited)
+  kFileEnd,    // at a header that the file no longer holds whole
+};
+
+// One piece of a run of sectors: the sector asked for, where its bytes go and
+// how many of them the file delivered.
+struct RunPiece {
+  std::int32_t track;
+  std::int32_t c;  // the ID asked for; a run may step C past 255, where
+  std::int32_t h;  // no sector can match
+  std::int32_t r;
+  std::int32_t n;
+  std::int32_t bufferOffset;  // of the piece's first byte in the buffer
+  std::int32_t length;        // bytes asked: 128 << n, or fewer for the last piece
+  std::int32_t delivered;     // bytes put into the buffer from the sector's data
+};
 
 class D88Reader {
  public:
@@ -30,8 +64,9 @@ class D88Reader {
   // `path` for binary reading and indexes its images. Returns false, with no
   // file open, when the path cannot be opened or cannot be read as a file (a
   // directory, a read error). A readable file too short for one image header
-  // opens with 0 images. The current selection and the sector range are not
-  // touched.
+  // opens with 0 images. A file that cannot be positioned (a pipe, a FIFO, a
+  // socket) does not open either: images are found by their offsets. The
+  // current selection and the sector range are not touched.
   //
   // Indexing: image k+1 starts at the start of image k plus its disk size; it
   // stops at the first position where a whole image header cannot be read,
@@ -61,6 +96,27 @@ class D88Reader {
 
   // Media-type byte of the current image, 0..255; -1 when none is selected.
   std::int32_t GetMediaType() const { return mediaType; }
+
+  // Write-protect byte of the current image, 0..255; -1 when none is
+  // selected.
+  std::int32_t GetWriteProtect() const { return writeProtect; }
+
+  // File offset of the current image; -1 when none is selected.
+  std::int32_t GetImageOffset() const { return imageOffset; }
+
+  // Disk size of the current image as the reader holds it (a size of 2^31
+  // or more is negative); 0 when none is selected.
+  std::int32_t GetDiskSize() const { return diskSize; }
+
+  // Track-table entry `track` of the last selection, as held (an entry with
+  // the top bit set is negative); 0 for an index outside 0..TRACK_COUNT-1.
+  std::int32_t GetTrackOffset(std::int32_t track) const {
+    return track >= 0 && track < TRACK_COUNT ? trackOffsets[track] : 0;
+  }
+
+  // Length of the open file in bytes; -1 when no file is open or its length
+  // cannot be found.
+  std::int64_t GetFileSize();
 
   // --- Sector access. Every operation works on the current image, positions
   // the file itself (no position carries over between calls), and fails with
@@ -100,10 +156,22 @@ class D88Reader {
   std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                            std::int32_t n, std::uint8_t* buffer, std::int32_t length);
 
+  // The same run, reporting to `observe` every piece it asks for, in order,
+  // the piece that ends the run included.
+  std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                           std::int32_t n, std::uint8_t* buffer, std::int32_t length,
+                           const std::function<void(const RunPiece&)>& observe);
+
   // Stores the IDs of the sectors of `track` in stored order, 4 bytes each
   // (C, H, R, N), as many as fit whole into `length` bytes. Returns the bytes
   // stored, a multiple of 4.
   std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
+
+  // Hands `visit` the header of every sector that the sector operations'
+  // walk through `track` visits, in stored order, and tells how the walk
+  // ended. Reads headers only, never sector data.
+  TrackEnd ReadSectorHeaders(std::int32_t track,
+                             const std::function<void(const SectorHeader&)>& visit);
 
  private:
   // Drops the file and the image index; leaves the last selection in memory.
@@ -111,18 +179,24 @@ class D88Reader {
   // Indexes the images of the freshly opened file. False on a read error.
   bool IndexImages();
   // Seeks to `position` from the start of the file, then reads up to `length`
-  // bytes; returns the number of bytes the file delivered.
+  // bytes; returns the number of bytes the file delivered, or -1 when the
+  // file cannot be positioned.
   std::int32_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
   // Reads up to `length` bytes at the current position; returns the count.
   std::int32_t ReadNext(std::uint8_t* buffer, std::int32_t length);
   // Positions the file at the first sector header of `track` of the current
-  // image; false when the track lookup fails.
-  bool SeekTrack(std::int32_t track);
-  // The one walk through a track's sectors: calls visit(id, dataSize) for
-  // each sector with the file at the start of its data, and skips the data
-  // unless `visit` returns true, which ends the walk.
+  // image and returns its file offset; -1 when the track lookup fails.
+  std::int64_t SeekTrack(std::int32_t track);
+  // The one walk through a track's sectors: calls visit(header) for each
+  // sector with the file at the start of its data, and skips the data unless
+  // `visit` returns true, which ends the walk (reported as kCountEnd).
   template <typename Visit>
-  void WalkTrack(std::int32_t track, Visit visit);
+  TrackEnd WalkTrack(std::int32_t track, Visit visit);
+  // The run behind both ReadSectors: observe(piece) after every piece.
+  template <typename Observe>
+  std::int32_t RunSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                          std::int32_t n, std::uint8_t* buffer, std::int32_t length,
+                          Observe observe);
 
   std::ifstream file;
   std::int32_t imageCount;
@@ -135,6 +209,7 @@ class D88Reader {
   std::int32_t mediaType;
   // IMAGE_NAME_LENGTH characters and a final zero that is never overwritten.
   std::array<char, IMAGE_NAME_LENGTH + 1> imageName;
+  std::int32_t writeProtect;
 };
 
 }  // namespace d88

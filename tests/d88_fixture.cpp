@@ -50,6 +50,9 @@ Bytes BuildImage(const ImageSpec& image) {
       bytes[at + 1] = sector.h;
       bytes[at + 2] = sector.r;
       bytes[at + 3] = sector.n;
+      bytes[at + 0x06] = sector.density;
+      bytes[at + 0x07] = sector.deleted;
+      bytes[at + 0x08] = sector.status;
       PutLe16(bytes, at + 0x04,
               sector.sectorCount.value_or(static_cast<std::uint16_t>(track.sectors.size())));
       PutLe16(bytes, at + 0x0E,

@@ -24,6 +24,10 @@ struct SectorSpec {
   std::uint8_t r = 1;
   std::uint8_t n = 2;
   Bytes data;
+  // Header bytes 0x06..0x08, which only the inspector reports.
+  std::uint8_t density = 0;
+  std::uint8_t deleted = 0;
+  std::uint8_t status = 0;
   // Header's sector count; by default the number of sectors in the track.
   std::optional<std::uint16_t> sectorCount;
   // Header's data size; by default data.size().

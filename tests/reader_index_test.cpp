@@ -1,6 +1,8 @@
 // Opening D88 files, indexing their images and selecting one.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "d88/d88_reader.h"
 #include "tests/d88_fixture.h"
+#include "tests/run_tool.h"
 
 namespace {
 
@@ -230,6 +233,35 @@ TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {
   }
 }
 
+// Streams that cannot be positioned do not open, whatever they carry: images
+// are found by their offsets. (POSIX pipes and FIFOs.)
+TEST_F(ReaderTest, OpenFailsForAPipe) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const Bytes disk = BuildD88({Named("PIPED")});
+  ASSERT_LT(disk.size(), 65536u);  // fits the pipe's buffer: no reader needed
+  ASSERT_EQ(write(ends[1], disk.data(), disk.size()), static_cast<ssize_t>(disk.size()));
+  close(ends[1]);
+  EXPECT_FALSE(reader.Open(("/dev/fd/" + std::to_string(ends[0])).c_str()));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_FALSE(reader.SelectImage(0));
+  close(ends[0]);
+}
+
+TEST_F(ReaderTest, OpenFailsForAFifoWithAWriter) {
+  const std::filesystem::path fifo = dir / "disk.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  d88test::FifoWriter writer(fifo, BuildD88({Named("FIFO"), Named("FIFO")}));
+  EXPECT_FALSE(reader.Open(fifo.c_str()));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+}
+
+TEST_F(ReaderTest, DeviceThatCanSeekOpens) {
+  // /dev/zero reads as headers of disk size 0 at offset 0, as far as asked.
+  ASSERT_TRUE(reader.Open("/dev/zero"));
+  EXPECT_EQ(reader.GetImageCount(), 64);
+}
+
 struct NameCase {
   const char* label;
   std::string stored;     // the 16 name bytes of the header
@@ -270,6 +302,40 @@ TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("FF", 0xFF)}), "ff.d88"));
   ASSERT_TRUE(reader.SelectImage(0));
   EXPECT_EQ(reader.GetMediaType(), 0xFF);
+}
+
+TEST_F(ReaderTest, SelectingReportsTheHeaderFieldsOfTheImage) {
+  ImageSpec first = Named("FIRST");
+  first.headerBytes[0x1A] = 0x10;
+  ImageSpec second = Named("SECOND");
+  second.trackOffsets[5] = 0x80000010u;
+  const Bytes firstBytes = BuildImage(first);
+  const Bytes file = BuildD88({first, second});
+  ASSERT_TRUE(OpenBytes(file));
+  EXPECT_EQ(reader.GetFileSize(), static_cast<std::int64_t>(file.size()));
+
+  ASSERT_TRUE(reader.SelectImage(1));
+  EXPECT_EQ(reader.GetImageOffset(), static_cast<std::int32_t>(firstBytes.size()));
+  EXPECT_EQ(reader.GetDiskSize(), static_cast<std::int32_t>(file.size() - firstBytes.size()));
+  EXPECT_EQ(reader.GetWriteProtect(), 0);
+  EXPECT_EQ(reader.GetTrackOffset(0),
+            static_cast<std::int32_t>(d88test::StoredTrackOffset(second, 0)));
+  EXPECT_EQ(reader.GetTrackOffset(2), 0);
+  EXPECT_EQ(reader.GetTrackOffset(5), INT32_MIN + 0x10);
+  EXPECT_EQ(reader.GetTrackOffset(-1), 0);
+  EXPECT_EQ(reader.GetTrackOffset(164), 0);
+
+  ASSERT_TRUE(reader.SelectImage(0));
+  EXPECT_EQ(reader.GetImageOffset(), 0);
+  EXPECT_EQ(reader.GetWriteProtect(), 0x10);
+
+  EXPECT_FALSE(reader.SelectImage(2));
+  EXPECT_EQ(reader.GetImageOffset(), -1);
+  EXPECT_EQ(reader.GetDiskSize(), 0);
+  EXPECT_EQ(reader.GetWriteProtect(), -1);
+
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetFileSize(), -1);
 }
 
 TEST_F(ReaderTest, SelectingOutOfRangeLeavesNoImageSelected) {

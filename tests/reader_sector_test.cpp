@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ using d88test::Bytes;
 using d88test::ImageSpec;
 using d88test::SectorData;
 using d88test::SectorSpec;
+using d88test::StoredTrackOffset;
 using d88test::TempDir;
 using d88test::TrackSpec;
 
@@ -64,6 +66,15 @@ struct Piece {
   std::size_t bytes;  // leading bytes of that sector's data in the buffer
 };
 
+bool operator==(const Piece& a, const Piece& b) {
+  return a.track == b.track && a.c == b.c && a.h == b.h && a.r == b.r && a.bytes == b.bytes;
+}
+
+void PrintTo(const Piece& p, std::ostream* os) {
+  *os << "track " << p.track << " C" << int{p.c} << " H" << int{p.h} << " R" << int{p.r} << ": "
+      << p.bytes << " bytes";
+}
+
 struct RunCase {
   const char* label;
   std::int32_t first, last;  // sector range
@@ -94,6 +105,32 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, buffer.data(), run.length),
             run.result);
   EXPECT_EQ(buffer, expected);
+
+  // Observed, the run reads the same and reports every piece it asks for:
+  // whole pieces, then (when it ends early) the piece that ends it.
+  Bytes observed(8192, kUntouched);
+  std::vector<d88::RunPiece> pieces;
+  EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, observed.data(), run.length,
+                               [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
+            run.result);
+  EXPECT_EQ(observed, expected);
+  std::vector<Piece> delivered;
+  std::int32_t offset = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const d88::RunPiece& piece = pieces[i];
+    SCOPED_TRACE("piece " + std::to_string(i));
+    EXPECT_EQ(piece.n, run.n);
+    EXPECT_EQ(piece.bufferOffset, offset);
+    const bool last = i + 1 == pieces.size();
+    EXPECT_EQ(piece.delivered == piece.length, !last || run.result == run.length);
+    if (piece.delivered > 0) {
+      delivered.push_back({piece.track, static_cast<std::uint8_t>(piece.c),
+                           static_cast<std::uint8_t>(piece.h), static_cast<std::uint8_t>(piece.r),
+                           static_cast<std::size_t>(piece.delivered)});
+    }
+    offset += piece.length;
+  }
+  EXPECT_EQ(delivered, run.buffer);
 }
 
 const RunCase kRunCases[] = {
@@ -495,6 +532,101 @@ TEST_F(SectorTest, SectorRangeOutlivesSelectionAndOpen) {
   ASSERT_EQ(reader.ReadSectors(0, 0, 0, 2, 2, buffer.data(), 1024), 1024);
   EXPECT_EQ(buffer,
             d88test::Concat({SectorData(image, 0, 0, 0, 2), SectorData(image, 1, 0, 1, 1)}));
+}
+
+// ----------------------------------------------------------------------------
+// The headers a walk visits: every byte the inspector reports, where each
+// header lies, and how the walk ends.
+
+struct HeaderWalkCase {
+  const char* label;
+  std::function<void(ImageSpec&)> shape;  // applied to tracks 10, 11 (9 sectors each)
+  std::size_t cutFileBy;                  // bytes taken off the end of the file
+  std::size_t visited;                    // leading sectors the walk visits
+  d88::TrackEnd end;
+};
+
+void PrintTo(const HeaderWalkCase& c, std::ostream* os) { *os << c.label; }
+
+class HeaderWalkTest : public SectorTest, public ::testing::WithParamInterface<HeaderWalkCase> {};
+
+TEST_P(HeaderWalkTest, VisitsTheHeadersOfTheTrackWalk) {
+  const HeaderWalkCase& walk = GetParam();
+  ImageSpec image;
+  image.tracks = {d88test::UniformTrack(8, 10), d88test::UniformTrack(8, 11)};
+  image.tracks[0].sectors[1].density = 0x40;
+  image.tracks[0].sectors[2].deleted = 0x10;
+  image.tracks[0].sectors[3].status = 0xB0;
+  if (walk.shape) {
+    walk.shape(image);
+  }
+  // Track 11 is stored right after track 10: a walk may go on into it.
+  std::vector<SectorSpec> stored = image.tracks[0].sectors;
+  stored.insert(stored.end(), image.tracks[1].sectors.begin(), image.tracks[1].sectors.end());
+  const Bytes first = BuildImage(d88test::UniformImage(1, 1));
+  Bytes file = BuildD88({d88test::UniformImage(1, 1), image});
+  file.resize(file.size() - walk.cutFileBy);
+  WriteAndOpen(file);
+  ASSERT_TRUE(reader.SelectImage(1));
+
+  std::vector<d88::SectorHeader> headers;
+  EXPECT_EQ(reader.ReadSectorHeaders(
+                10, [&](const d88::SectorHeader& header) { headers.push_back(header); }),
+            walk.end);
+  ASSERT_EQ(headers.size(), walk.visited);
+  std::int64_t offset = static_cast<std::int64_t>(first.size() + StoredTrackOffset(image, 0));
+  for (std::size_t i = 0; i < walk.visited; ++i) {
+    const SectorSpec& sector = stored[i];
+    const d88::SectorHeader& header = headers[i];
+    SCOPED_TRACE("sector " + std::to_string(i));
+    EXPECT_EQ(header.id.c, sector.c);
+    EXPECT_EQ(header.id.h, sector.h);
+    EXPECT_EQ(header.id.r, sector.r);
+    EXPECT_EQ(header.id.n, sector.n);
+    EXPECT_EQ(header.sectorCount, sector.sectorCount.value_or(9));
+    EXPECT_EQ(header.dataSize, sector.dataSize.value_or(sector.data.size()));
+    EXPECT_EQ(header.density, sector.density);
+    EXPECT_EQ(header.deleted, sector.deleted);
+    EXPECT_EQ(header.status, sector.status);
+    EXPECT_EQ(header.fileOffset, offset);
+    offset += 16 + static_cast<std::int64_t>(sector.data.size());
+  }
+}
+
+const HeaderWalkCase kHeaderWalkCases[] = {
+    {"WholeTrack", {}, 0, 9, d88::TrackEnd::kCountEnd},
+    {"CountOneEndsAfterTheFirst",
+     [](ImageSpec& image) { image.tracks[0].sectors[0].sectorCount = 1; }, 0, 1,
+     d88::TrackEnd::kCountEnd},
+    {"ZeroCountEndsBeforeItsHeader",
+     [](ImageSpec& image) { image.tracks[0].sectors[4].sectorCount = 0; }, 0, 4,
+     d88::TrackEnd::kZeroCount},
+    {"CountBelowPositionGoesOn",
+     [](ImageSpec& image) {
+       // Counts 9 9 2 ... 2, then track 11's 9 9 and 11: the walk goes on
+       // into track 11 and ends after its third sector, at position 12.
+       for (std::size_t i = 2; i < 9; ++i) {
+         image.tracks[0].sectors[i].sectorCount = 2;
+       }
+       image.tracks[1].sectors[2].sectorCount = 12;
+     },
+     0, 12, d88::TrackEnd::kCountEnd},
+    {"HeaderCutByTheEndOfTheFile", {}, 9 * 528 + 520, 8, d88::TrackEnd::kFileEnd},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, ::testing::ValuesIn(kHeaderWalkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
+  Load({d88test::UniformImage(1, 2)});
+  std::size_t visited = 0;
+  const auto count = [&](const d88::SectorHeader&) { ++visited; };
+  EXPECT_EQ(reader.ReadSectorHeaders(2, count), d88::TrackEnd::kNoTrack);
+  EXPECT_EQ(reader.ReadSectorHeaders(-1, count), d88::TrackEnd::kNoTrack);
+  EXPECT_EQ(reader.ReadSectorHeaders(164, count), d88::TrackEnd::kNoTrack);
+  EXPECT_EQ(visited, 0u);
+  EXPECT_EQ(reader.ReadSectorHeaders(1, count), d88::TrackEnd::kCountEnd);
+  EXPECT_EQ(visited, 9u);
 }
 
 // ----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "tests/run_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,31 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
   run.out = Slurp(outPath);
   run.err = Slurp(errPath);
   return run;
+}
+
+FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  pid_ = fork();
+  if (pid_ < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid_ == 0) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    std::size_t written = 0;
+    while (fd >= 0 && written < bytes.size()) {
+      const ssize_t got = write(fd, bytes.data() + written, bytes.size() - written);
+      if (got <= 0) {
+        break;  // the reader went away
+      }
+      written += static_cast<std::size_t>(got);
+    }
+    _exit(0);
+  }
+}
+
+FifoWriter::~FifoWriter() {
+  kill(pid_, SIGKILL);  // harmless once it has exited: it is not reaped yet
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace d88test

@@ -19,6 +19,20 @@ struct ToolRun {
 // Runs ruraza with exactly `args` (no shell in between) in `workdir`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir);
 
+// A child process that opens the FIFO at `path` for writing (which waits
+// for a reader), writes `bytes` and exits. Destruction stops it if no reader
+// came, and waits for it.
+class FifoWriter {
+ public:
+  FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+  ~FifoWriter();
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  int pid_;
+};
+
 }  // namespace d88test
 
 #endif  // RURAZA_TESTS_RUN_TOOL_H_

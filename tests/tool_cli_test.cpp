@@ -2,6 +2,7 @@
 // be opened, seen from outside the process.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -53,5 +54,21 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
                                            RefusedCase{"EmptyPath", {""}, kOpenFailed},
                                            RefusedCase{"Directory", {"folder"}, kOpenFailed}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A disk file fed through a FIFO cannot be read by offset: it is refused
+// rather than read as a file of no images. (POSIX FIFO.)
+TEST(FifoRunTest, DiskFileThroughAFifoIsRefused) {
+  TempDir work;
+  ASSERT_EQ(mkfifo((work / "disk.fifo").c_str(), 0600), 0);
+  d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({d88test::UniformImage(1, 2),
+                                                                    d88test::UniformImage(2, 2)}));
+
+  const d88test::ToolRun run = RunTool({"disk.fifo"}, work.path());
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kOpenFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(d88test::ListDir(work.path()), std::vector<std::string>{"disk.fifo"});
+}
 
 }  // namespace
