@@ -106,17 +106,9 @@ bool RunJob(const ExtractionJob& job, d88::D88Reader& reader, const char* diskPa
 bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
                    std::ostream& err) {
   bool allWritten = true;
-  std::int32_t selected = -1;  // none yet
-  for (const ExtractionJob& job : EXTRACTION_JOBS) {
-    if (job.image != selected) {
-      reader.SelectImage(job.image);  // a missing image leaves every read empty
-      if (selected < 0) {
-        reader.SetSectorRange(FIRST_SECTOR, LAST_SECTOR);  // once, after the first selection
-      }
-      selected = job.image;
-    }
+  ForEachJob(reader, [&](const ExtractionJob& job) {
     allWritten = RunJob(job, reader, diskPath, out, err) && allWritten;
-  }
+  });
   return allWritten;
 }
 

@@ -57,6 +57,26 @@ constexpr bool JobsFitTheWorkBuffer() {
 }
 static_assert(JobsFitTheWorkBuffer(), "every read and slice lies inside the work buffer");
 
+// The order of a run, shared by everything that runs or models the table:
+// for each job in turn, selects the job's image when it differs from the
+// previous job's (a missing image is not an error: it leaves every read
+// empty), sets the sector range once, right after the first selection, and
+// then calls doJob(job).
+template <typename DoJob>
+void ForEachJob(d88::D88Reader& reader, DoJob&& doJob) {
+  std::int32_t selected = -1;  // none yet
+  for (const ExtractionJob& job : EXTRACTION_JOBS) {
+    if (job.image != selected) {
+      reader.SelectImage(job.image);
+      if (selected < 0) {
+        reader.SetSectorRange(FIRST_SECTOR, LAST_SECTOR);
+      }
+      selected = job.image;
+    }
+    doJob(job);
+  }
+}
+
 // Runs every job in order on an open reader. Each job selects its image when
 // it differs from the previous job's, reads its run into the start of the
 // work buffer (never cleared, so bytes a run does not reach keep what earlier
