@@ -12,8 +12,13 @@ constexpr std::int64_t MAX_IMAGE_START = std::numeric_limits<std::int32_t>::max(
 
 }  // namespace
 
-D88Reader::D88Reader()
-    : imageCount(0),
+D88Reader::D88Reader() : D88Reader(0) {}
+
+D88Reader::D88Reader(std::int32_t streamBufferSize)
+    : streamBuffer(streamBufferSize > 0 ? new char[static_cast<std::size_t>(streamBufferSize)]
+                                        : nullptr),
+      streamBufferSize(streamBufferSize),
+      imageCount(0),
       firstSector(1),
       lastSector(16),
       imageOffsets{},
@@ -22,12 +27,17 @@ D88Reader::D88Reader()
       trackOffsets{},
       mediaType(-1),
       imageName{},
-      writeProtect(-1) {}
+      writeProtect(-1),
+      filePosition(-1) {}
 
 bool D88Reader::Open(const char* path) {
   Close();
   if (path == nullptr) {
     return true;
+  }
+  if (streamBuffer) {
+    // A buffer takes effect only when it is set before the file is opened.
+    file.rdbuf()->pubsetbuf(streamBuffer.get(), streamBufferSize);
   }
   file.open(path, std::ios::in | std::ios::binary);
   if (!file.is_open()) {
@@ -45,6 +55,7 @@ void D88Reader::Close() {
     file.close();
   }
   file.clear();
+  filePosition = -1;
   imageCount = 0;
   mediaType = -1;
   writeProtect = -1;
@@ -118,6 +129,7 @@ std::int64_t D88Reader::GetFileSize() {
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   file.clear();
+  filePosition = -1;
   return size >= 0 ? static_cast<std::int64_t>(size) : -1;
 }
 
@@ -133,9 +145,7 @@ std::int64_t D88Reader::SeekTrack(std::int32_t track) {
     return -1;
   }
   const std::int64_t position = static_cast<std::int64_t>(imageOffset) + entry;
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
-  return file.fail() ? -1 : position;
+  return SeekTo(position) ? position : -1;
 }
 
 template <typename Visit>
@@ -163,11 +173,11 @@ TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
       return TrackEnd::kZeroCount;
     }
     if (visit(header)) {
-      return TrackEnd::kCountEnd;
+      return TrackEnd::kStopped;
     }
     // Skip within the stream's buffer: a relative seek would drop the buffer
     // and cost a system call for every sector passed over.
-    file.ignore(header.dataSize);
+    SkipNext(header.dataSize);
     if (index == header.sectorCount) {
       return TrackEnd::kCountEnd;
     }
@@ -261,17 +271,30 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buffer,
 }
 
 TrackEnd D88Reader::ReadSectorHeaders(std::int32_t track,
-                                      const std::function<void(const SectorHeader&)>& visit) {
-  return WalkTrack(track, [&](const SectorHeader& header) {
-    visit(header);
-    return false;
-  });
+                                      const std::function<bool(const SectorHeader&)>& visit) {
+  return WalkTrack(track, [&](const SectorHeader& header) { return !visit(header); });
+}
+
+bool D88Reader::SeekTo(std::int64_t position) {
+  // A step forward to bytes the stream holds in its buffer already is taken
+  // by passing over them: a seek would drop the buffer and read it again.
+  // Walking tracks stored one after the other then reads the file straight
+  // through.
+  if (filePosition >= 0 && position >= filePosition && !file.fail()) {
+    const std::int64_t step = position - filePosition;
+    if (step == 0 || step <= file.rdbuf()->in_avail()) {
+      SkipNext(static_cast<std::int32_t>(step));
+      return true;
+    }
+  }
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
+  filePosition = file.fail() ? -1 : position;
+  return filePosition >= 0;
 }
 
 std::int32_t D88Reader::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
-  if (file.fail()) {
+  if (!SeekTo(position)) {
     return -1;
   }
   return ReadNext(buffer, length);
@@ -279,7 +302,14 @@ std::int32_t D88Reader::ReadAt(std::int64_t position, std::uint8_t* buffer, std:
 
 std::int32_t D88Reader::ReadNext(std::uint8_t* buffer, std::int32_t length) {
   file.read(reinterpret_cast<char*>(buffer), length);
-  return static_cast<std::int32_t>(file.gcount());
+  const auto got = static_cast<std::int32_t>(file.gcount());
+  filePosition = file.bad() || filePosition < 0 ? -1 : filePosition + got;
+  return got;
+}
+
+void D88Reader::SkipNext(std::int32_t length) {
+  file.ignore(length);
+  filePosition = file.bad() || filePosition < 0 ? -1 : filePosition + file.gcount();
 }
 
 }  // namespace d88

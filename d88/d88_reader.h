@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "d88/d88_layout.h"
 
@@ -36,6 +37,7 @@ enum class TrackEnd {
   kCountEnd,   // after the header whose sector count equals its position
   kZeroCount,  // at a header whose sector count is 0 (not visited)
   kFileEnd,    // at a header that the file no longer holds whole
+  kStopped,    // the caller stopped it
 };
 
 // One piece of a run of sectors: the sector asked for, where its bytes go and
@@ -55,6 +57,11 @@ class D88Reader {
  public:
   // A reader with no file, no image selected and the sector range 1..16.
   D88Reader();
+  // The same, with a file stream that buffers `streamBufferSize` bytes (at
+  // least 1) instead of the standard library's default. A large buffer suits
+  // walking every track of a file: the reader then reads it straight through
+  // in large pieces. The default suits reading a few headers and sectors.
+  explicit D88Reader(std::int32_t streamBufferSize);
   D88Reader(const D88Reader&) = delete;
   D88Reader& operator=(const D88Reader&) = delete;
   // Closes the file if one is open.
@@ -168,28 +175,34 @@ class D88Reader {
   std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* buffer, std::int32_t length);
 
   // Hands `visit` the header of every sector that the sector operations'
-  // walk through `track` visits, in stored order, and tells how the walk
-  // ended. Reads headers only, never sector data.
+  // walk through `track` visits, in stored order, until `visit` returns
+  // false, and tells how the walk ended. Reads headers only, never sector
+  // data.
   TrackEnd ReadSectorHeaders(std::int32_t track,
-                             const std::function<void(const SectorHeader&)>& visit);
+                             const std::function<bool(const SectorHeader&)>& visit);
 
  private:
   // Drops the file and the image index; leaves the last selection in memory.
   void Close();
   // Indexes the images of the freshly opened file. False on a read error.
   bool IndexImages();
+  // Positions the file at `position` from its start; false when it cannot be
+  // positioned.
+  bool SeekTo(std::int64_t position);
   // Seeks to `position` from the start of the file, then reads up to `length`
   // bytes; returns the number of bytes the file delivered, or -1 when the
   // file cannot be positioned.
   std::int32_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
   // Reads up to `length` bytes at the current position; returns the count.
   std::int32_t ReadNext(std::uint8_t* buffer, std::int32_t length);
+  // Passes over up to `length` bytes at the current position.
+  void SkipNext(std::int32_t length);
   // Positions the file at the first sector header of `track` of the current
   // image and returns its file offset; -1 when the track lookup fails.
   std::int64_t SeekTrack(std::int32_t track);
   // The one walk through a track's sectors: calls visit(header) for each
   // sector with the file at the start of its data, and skips the data unless
-  // `visit` returns true, which ends the walk (reported as kCountEnd).
+  // `visit` returns true, which ends the walk there (kStopped).
   template <typename Visit>
   TrackEnd WalkTrack(std::int32_t track, Visit visit);
   // The run behind both ReadSectors: observe(piece) after every piece.
@@ -198,6 +211,9 @@ class D88Reader {
                           std::int32_t n, std::uint8_t* buffer, std::int32_t length,
                           Observe observe);
 
+  // The stream's buffer when the reader was given a size; else none.
+  std::unique_ptr<char[]> streamBuffer;
+  std::int32_t streamBufferSize;
   std::ifstream file;
   std::int32_t imageCount;
   std::int32_t firstSector;
@@ -210,6 +226,9 @@ class D88Reader {
   // IMAGE_NAME_LENGTH characters and a final zero that is never overwritten.
   std::array<char, IMAGE_NAME_LENGTH + 1> imageName;
   std::int32_t writeProtect;
+  // Where the file stands after the last read, seek or skip; -1 when not
+  // known (no file, an error, a seek that failed).
+  std::int64_t filePosition;
 };
 
 }  // namespace d88

@@ -114,6 +114,17 @@ ImageSpec UniformImage(std::uint32_t seed, std::int32_t trackCount, const std::s
   return image;
 }
 
+ImageSpec BenchmarkImage() {
+  ImageSpec image;
+  for (std::int32_t index = 0; index < 154; ++index) {
+    image.tracks.push_back(UniformTrack(9, index, 1, 8, 1024));
+    for (SectorSpec& sector : image.tracks.back().sectors) {
+      sector.n = 3;
+    }
+  }
+  return image;
+}
+
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n) {
   for (const TrackSpec& stored : image.tracks) {

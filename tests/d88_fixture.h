@@ -71,6 +71,10 @@ TrackSpec UniformTrack(std::uint32_t seed, std::int32_t index, std::uint8_t firs
 // An image of `trackCount` uniform tracks 0..trackCount-1.
 ImageSpec UniformImage(std::uint32_t seed, std::int32_t trackCount, const std::string& name = "");
 
+// The image of the benchmark file: 77 tracks a side (154), eight 1024-byte
+// sectors (N = 3) a track, about 1.2 MB.
+ImageSpec BenchmarkImage();
+
 // The data of the sector stored with ID (c, h, r, n) in track `track`.
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n = 2);

@@ -22,6 +22,7 @@ using d88test::Bytes;
 using d88test::ImageSpec;
 using d88test::SectorData;
 using d88test::SectorSpec;
+using d88test::Slice;
 using d88test::StoredTrackOffset;
 using d88test::TempDir;
 using d88test::TrackSpec;
@@ -570,8 +571,11 @@ TEST_P(HeaderWalkTest, VisitsTheHeadersOfTheTrackWalk) {
   ASSERT_TRUE(reader.SelectImage(1));
 
   std::vector<d88::SectorHeader> headers;
-  EXPECT_EQ(reader.ReadSectorHeaders(
-                10, [&](const d88::SectorHeader& header) { headers.push_back(header); }),
+  EXPECT_EQ(reader.ReadSectorHeaders(10,
+                                     [&](const d88::SectorHeader& header) {
+                                       headers.push_back(header);
+                                       return true;
+                                     }),
             walk.end);
   ASSERT_EQ(headers.size(), walk.visited);
   std::int64_t offset = static_cast<std::int64_t>(first.size() + StoredTrackOffset(image, 0));
@@ -620,14 +624,68 @@ INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, ::testing::ValuesIn(kHeaderWalk
 TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
   Load({d88test::UniformImage(1, 2)});
   std::size_t visited = 0;
-  const auto count = [&](const d88::SectorHeader&) { ++visited; };
+  const auto count = [&](const d88::SectorHeader&) {
+    ++visited;
+    return true;
+  };
   EXPECT_EQ(reader.ReadSectorHeaders(2, count), d88::TrackEnd::kNoTrack);
   EXPECT_EQ(reader.ReadSectorHeaders(-1, count), d88::TrackEnd::kNoTrack);
   EXPECT_EQ(reader.ReadSectorHeaders(164, count), d88::TrackEnd::kNoTrack);
   EXPECT_EQ(visited, 0u);
   EXPECT_EQ(reader.ReadSectorHeaders(1, count), d88::TrackEnd::kCountEnd);
   EXPECT_EQ(visited, 9u);
+  EXPECT_EQ(reader.ReadSectorHeaders(1, [&](const d88::SectorHeader&) { return ++visited < 12; }),
+            d88::TrackEnd::kStopped);
+  EXPECT_EQ(visited, 12u);
 }
+
+// ----------------------------------------------------------------------------
+// Stream buffers of any size read the same, whether the reader seeks or
+// passes over bytes it holds in its buffer already.
+
+class BufferSizeTest : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(BufferSizeTest, ReadsTheSameWithAnyStreamBuffer) {
+  TempDir dir;
+  const ImageSpec first = d88test::UniformImage(41, 6, "FIRST");
+  ImageSpec second = d88test::UniformImage(42, 6, "SECOND");
+  second.tracks[3].sectors[2].data.resize(300);  // a sector of another size
+  const std::filesystem::path path = dir / "disk.d88";
+  d88test::WriteFile(path, BuildD88({first, second}));
+
+  D88Reader reader(GetParam());
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_EQ(reader.GetImageCount(), 2);
+  reader.SetSectorRange(1, 9);
+  for (std::int32_t index : {1, 0, 1}) {
+    const ImageSpec& image = index == 0 ? first : second;
+    SCOPED_TRACE("image " + std::to_string(index));
+    ASSERT_TRUE(reader.SelectImage(index));
+    // Every track in turn, then every sector of it by ID, backwards.
+    for (const TrackSpec& track : image.tracks) {
+      std::vector<std::uint8_t> ids;
+      reader.ReadSectorHeaders(track.index, [&](const d88::SectorHeader& header) {
+        ids.push_back(header.id.r);
+        return true;
+      });
+      ASSERT_EQ(ids.size(), track.sectors.size());
+      for (std::size_t i = track.sectors.size(); i-- > 0;) {
+        const SectorSpec& sector = track.sectors[i];
+        Bytes buffer(sector.data.size());
+        EXPECT_EQ(reader.ReadSector(track.index, sector.c, sector.h, sector.r, sector.n,
+                                    buffer.data(), static_cast<std::int32_t>(buffer.size())),
+                  static_cast<std::int32_t>(buffer.size()));
+        EXPECT_EQ(buffer, sector.data);
+      }
+    }
+    Bytes run(4096);
+    ASSERT_EQ(reader.ReadSectors(1, 0, 1, 6, 2, run.data(), 4096), 4096);
+    EXPECT_EQ(Slice(run, 3584, 512), SectorData(image, 2, 1, 0, 4));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BufferSizeTest, ::testing::Values(0, 1, 16, 1000, 131072),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 // ----------------------------------------------------------------------------
 // Files that end inside a track.
