@@ -12,8 +12,8 @@
 
 #include "tests/d88_fixture.h"
 
-#ifndef RURAZA_BINARY
-#error "RURAZA_BINARY must name the built ruraza program"
+#if !defined(RURAZA_BINARY) || !defined(RURAZA_INSPECT_BINARY)
+#error "RURAZA_BINARY and RURAZA_INSPECT_BINARY must name the built programs"
 #endif
 
 namespace d88test {
@@ -25,16 +25,15 @@ std::string Slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
-ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
+ToolRun RunProgram(const char* binary, const std::vector<std::string>& args,
+                   const std::filesystem::path& workdir) {
   // Captures live outside `workdir`, so tests can check that the tool created
   // nothing there.
   TempDir capture;
   const std::string outPath = (capture / "stdout").string();
   const std::string errPath = (capture / "stderr").string();
 
-  std::vector<std::string> argv_storage{"ruraza"};
+  std::vector<std::string> argv_storage{std::filesystem::path(binary).filename().string()};
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_storage) {
@@ -54,7 +53,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
         chdir(workdir.c_str()) != 0) {
       _exit(127);
     }
-    execv(RURAZA_BINARY, argv.data());
+    execv(binary, argv.data());
     _exit(127);
   }
 
@@ -69,6 +68,16 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
   run.out = Slurp(outPath);
   run.err = Slurp(errPath);
   return run;
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
+  return RunProgram(RURAZA_BINARY, args, workdir);
+}
+
+ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
+  return RunProgram(RURAZA_INSPECT_BINARY, args, workdir);
 }
 
 FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

@@ -1,5 +1,5 @@
-// Runs the built ruraza program as a user would, in a folder of the test's
-// choosing, and captures what it prints.
+// Runs the built programs (ruraza, ruraza-inspect) as a user would, in a
+// folder of the test's choosing, and captures what they print.
 
 #ifndef RURAZA_TESTS_RUN_TOOL_H_
 #define RURAZA_TESTS_RUN_TOOL_H_
@@ -18,6 +18,9 @@ struct ToolRun {
 
 // Runs ruraza with exactly `args` (no shell in between) in `workdir`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir);
+
+// The same for ruraza-inspect.
+ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir);
 
 // A child process that opens the FIFO at `path` for writing (which waits
 // for a reader), writes `bytes` and exits. Destruction stops it if no reader

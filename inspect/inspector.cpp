@@ -1,0 +1,101 @@
+#include "inspect/inspector.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "d88/d88_reader.h"
+#include "inspect/report.h"
+
+#ifndef RURAZA_VERSION
+#error "RURAZA_VERSION must give the project's version"
+#endif
+
+namespace inspect {
+
+namespace {
+
+constexpr char PROGRAM[] = "ruraza-inspect";
+
+// The report walks every track of every image, mostly in the order they are
+// stored: a large stream buffer lets the reader read the file straight
+// through in large pieces.
+constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
+
+constexpr char HELP[] =
+    "Usage: ruraza-inspect [--sectors] [--json] DISKFILE\n"
+    "Shows what a D88 disk file holds (its images, a map of each image's tracks,\n"
+    "the problems found) and what each of ruraza's five output files would carry,\n"
+    "byte range by byte range. Reads the file only; writes no file.\n"
+    "\n"
+    "  --sectors   also list every track's sectors in stored order\n"
+    "  --json      write the report as one JSON document, for scripts\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
+    "2 for a usage error or a file that cannot be opened.\n";
+
+int UsageError(const std::string& problem, std::ostream& err) {
+  err << PROGRAM << ": " << problem << "\nTry '" << PROGRAM << " --help' for more information.\n";
+  return EXIT_TROUBLE;
+}
+
+// The system's reason why `path` did not open, from errno as Open left it.
+std::string OpenFailure(int error) {
+  if (error == ESPIPE) {
+    return "cannot be read by offset (a pipe or a stream); save it to a file first";
+  }
+  if (error != 0) {
+    return std::strerror(error);
+  }
+  return "cannot be read";
+}
+
+}  // namespace
+
+int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ReportOptions options;
+  bool json = false;
+  bool optionsEnd = false;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help") {
+      out << HELP;
+      return EXIT_COMPLETE;
+    } else if (arg == "--version") {
+      out << PROGRAM << ' ' << RURAZA_VERSION << '\n';
+      return EXIT_COMPLETE;
+    } else if (arg == "--sectors") {
+      options.sectors = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else {
+      return UsageError("unknown option '" + arg + "'", err);
+    }
+  }
+  if (files.size() != 1) {
+    return UsageError(files.empty() ? "no disk file given" : "give one disk file only", err);
+  }
+
+  const std::string& path = files.front();
+  d88::D88Reader reader(STREAM_BUFFER_SIZE);
+  errno = 0;
+  if (!reader.Open(path.c_str())) {
+    err << PROGRAM << ": " << path << ": " << OpenFailure(errno) << '\n';
+    return EXIT_TROUBLE;
+  }
+  const bool complete = json ? WriteJsonReport(reader, path, options, out)
+                             : WriteTextReport(reader, path, options, out);
+  out.flush();
+  if (!out) {
+    err << PROGRAM << ": standard output: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return EXIT_TROUBLE;
+  }
+  return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;
+}
+
+}  // namespace inspect

@@ -1,0 +1,15 @@
+// ruraza-inspect: shows what a D88 disk file holds and what each of ruraza's
+// output files would carry. See inspect/inspector.h.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "inspect/inspector.h"
+
+int main(int argc, char** argv) {
+  // Reports can be large; nothing else in the process writes through C stdio.
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return inspect::RunInspector(args, std::cout, std::cerr);
+}

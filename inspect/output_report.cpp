@@ -1,0 +1,131 @@
+#include "inspect/output_report.h"
+
+#include <memory>
+
+namespace inspect {
+
+namespace {
+
+using ruraza::ExtractionJob;
+using ruraza::WORK_BUFFER_SIZE;
+
+std::string SectorName(const d88::RunPiece& piece) {
+  return "track " + std::to_string(piece.track) + " C" + std::to_string(piece.c) + " H" +
+         std::to_string(piece.h) + " R" + std::to_string(piece.r) + " N" + std::to_string(piece.n);
+}
+
+// Why `piece` could not be read whole, found by the reader's own walk of its
+// track in the current image.
+std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
+  bool found = false;
+  std::int32_t dataSize = 0;
+  const d88::TrackEnd end =
+      reader.ReadSectorHeaders(piece.track, [&](const d88::SectorHeader& header) {
+        if (header.id.c == piece.c && header.id.h == piece.h && header.id.r == piece.r &&
+            header.id.n == piece.n) {
+          found = true;
+          dataSize = header.dataSize;
+        }
+        return !found;
+      });
+  if (end == d88::TrackEnd::kNoTrack) {
+    if (piece.track >= d88::TRACK_COUNT) {
+      return "the track table ends at track " + std::to_string(d88::TRACK_COUNT - 1);
+    }
+    return reader.GetTrackOffset(piece.track) == 0 ? "the track is absent"
+                                                   : "the track's offset cannot be used";
+  }
+  if (!found) {
+    return "no such sector in the track";
+  }
+  if (dataSize < piece.length) {
+    return "the sector holds only " + std::to_string(dataSize) + " bytes";
+  }
+  return "the file ends inside the sector";
+}
+
+// Groups the sources of an output file into maximal pieces.
+std::vector<OutputPiece> Pieces(const std::vector<ByteSource>& sources) {
+  std::vector<OutputPiece> pieces;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (pieces.empty() || !Continues(sources[i - 1], sources[i])) {
+      pieces.push_back(OutputPiece{static_cast<std::int32_t>(i), 0, sources[i]});
+    }
+    pieces.back().length += 1;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool Continues(const ByteSource& previous, const ByteSource& next) {
+  if (previous.kind != next.kind) {
+    return false;
+  }
+  if (next.kind != ByteSource::Kind::kSector) {
+    return true;
+  }
+  return previous.job == next.job && previous.image == next.image && previous.track == next.track &&
+         previous.c == next.c && previous.h == next.h && previous.r == next.r &&
+         previous.n == next.n && previous.offset + 1 == next.offset;
+}
+
+OutputReports InspectOutputs(d88::D88Reader& reader) {
+  OutputReports reports;
+  // The work buffer as sources (all initial zeros), and a scratch buffer for
+  // the bytes themselves, which are not needed.
+  auto buffer = std::make_unique<ByteSource[]>(WORK_BUFFER_SIZE);
+  auto scratch = std::make_unique<std::uint8_t[]>(WORK_BUFFER_SIZE);
+  std::size_t index = 0;
+
+  ruraza::ForEachJob(reader, [&](const ExtractionJob& job) {
+    OutputReport& report = reports[index];
+    const auto jobIndex = static_cast<std::int32_t>(index);
+    report.job = &job;
+    report.size = job.zeroBytes + job.sliceLength;
+    report.imageFound = reader.GetImageOffset() >= 0;
+
+    if (job.zeroBytes > 0) {
+      buffer[0] = ByteSource{};  // the prefix is written from byte 0, set to 0
+    }
+    report.read = reader.ReadSectors(job.track, job.c, job.h, job.r, job.n, scratch.get(),
+                                     job.runLength, [&](const d88::RunPiece& piece) {
+                                       report.run.push_back(piece);
+                                       for (std::int32_t i = 0; i < piece.delivered; ++i) {
+                                         buffer[piece.bufferOffset + i] =
+                                             ByteSource{ByteSource::Kind::kSector,
+                                                        jobIndex,
+                                                        job.image,
+                                                        piece.track,
+                                                        piece.c,
+                                                        piece.h,
+                                                        piece.r,
+                                                        piece.n,
+                                                        i};
+                                       }
+                                     });
+    report.complete = job.sliceOffset + job.sliceLength <= report.read;
+
+    std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes),
+                                    ByteSource{ByteSource::Kind::kPrefix});
+    sources.insert(sources.end(), buffer.get() + job.sliceOffset,
+                   buffer.get() + job.sliceOffset + job.sliceLength);
+    report.pieces = Pieces(sources);
+
+    if (!report.run.empty() && report.run.back().delivered < report.run.back().length) {
+      report.stopped = true;
+      report.stop = RunStop{report.run.back(), WhyNotWhole(reader, report.run.back())};
+    }
+    if (!report.imageFound) {
+      report.cause = "image " + std::to_string(job.image) + " is not in the file";
+    } else if (!report.complete) {
+      report.cause = report.stopped ? "its run stops at " + SectorName(report.stop.piece) + ": " +
+                                          report.stop.reason
+                                    : "its run reads too little";
+    }
+    ++index;
+  });
+  return reports;
+}
+
+}  // namespace inspect

@@ -1,0 +1,28 @@
+// Image names as text: D88 names are 8-bit, most often Japanese in Shift-JIS
+// (code page 932).
+
+#ifndef RURAZA_INSPECT_SHIFT_JIS_H_
+#define RURAZA_INSPECT_SHIFT_JIS_H_
+
+#include <string>
+#include <string_view>
+
+namespace inspect {
+
+// Converts Shift-JIS (code page 932) bytes to UTF-8. A byte that does not
+// start a valid character, or a lead byte without its second byte, becomes
+// the four characters \xNN (upper-case hex) and conversion goes on with the
+// next byte, so the result is valid UTF-8 for any input.
+std::string ShiftJisToUtf8(std::string_view bytes);
+
+// The same, with ASCII control characters (0x00..0x1F, 0x7F) also written
+// as \xNN, so that a name cannot move a terminal's cursor or colours.
+std::string ShiftJisToPrintable(std::string_view bytes);
+
+// `text` with ASCII control characters written as \xNN, for file names
+// that are shown as they are.
+std::string EscapeControls(std::string_view text);
+
+}  // namespace inspect
+
+#endif  // RURAZA_INSPECT_SHIFT_JIS_H_

@@ -1,0 +1,379 @@
+// What ruraza-inspect reports about a disk file: the images, the problems of
+// malformed images and tracks, the sectors, names, the text report, and its
+// command line.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "inspect/shift_jis.h"
+#include "tests/d88_fixture.h"
+#include "tests/run_tool.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageSpec;
+using d88test::TempDir;
+using Json = nlohmann::json;
+
+// An image of tracks 0..11 as a formatter writes them.
+ImageSpec TwelveTracks(const std::string& name = "DISK") {
+  return d88test::UniformImage(500, 12, name);
+}
+
+struct Inspected {
+  d88test::ToolRun run;
+  Json report;  // parsed when the run wrote JSON
+};
+
+Inspected Inspect(const Bytes& disk, std::vector<std::string> options) {
+  TempDir work;
+  d88test::WriteFile(work / "disk.d88", disk);
+  options.push_back("disk.d88");
+  Inspected inspected{d88test::RunInspect(options, work.path()), Json()};
+  if (std::find(options.begin(), options.end(), "--json") != options.end()) {
+    inspected.report = Json::parse(inspected.run.out);
+  }
+  EXPECT_EQ(d88test::ListDir(work.path()), std::vector<std::string>{"disk.d88"})
+      << "the inspector writes no file";
+  return inspected;
+}
+
+// ----------------------------------------------------------------------------
+// Problems: each case spoils one thing of image 0 (the file also holds a
+// sound image 1) and names where the report must say so.
+
+struct ProblemCase {
+  const char* label;
+  std::function<void(ImageSpec&)> spoil;
+  std::size_t cutBy;   // bytes taken off the end of the file (image 0 is then the last)
+  std::int32_t track;  // -1: a problem of the image
+  std::string said;    // part of the problem, or of the note
+  bool note;           // a fact, not a problem
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.label; }
+
+class ProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+
+std::vector<std::string> Strings(const Json& list) { return list.get<std::vector<std::string>>(); }
+
+bool AnyContains(const Json& list, const std::string& part) {
+  const std::vector<std::string> all = Strings(list);
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& each) { return each.find(part) != std::string::npos; });
+}
+
+TEST_P(ProblemTest, IsReportedWhereItLies) {
+  const ProblemCase& test = GetParam();
+  ImageSpec spoiled = TwelveTracks("SPOILED");
+  test.spoil(spoiled);
+  const std::vector<ImageSpec> images = test.cutBy > 0
+                                            ? std::vector<ImageSpec>{spoiled}
+                                            : std::vector<ImageSpec>{spoiled, TwelveTracks()};
+  Bytes disk = d88test::BuildD88(images);
+  disk.resize(disk.size() - test.cutBy);
+
+  const Json report = Inspect(disk, {"--json"}).report;
+  const Json& image = report["images"][0];
+  if (test.track < 0) {
+    EXPECT_TRUE(AnyContains(image["problems"], test.said)) << image["problems"].dump();
+    return;
+  }
+  if (test.cutBy == 0) {
+    EXPECT_EQ(image["problems"], Json::array());
+  }
+  for (const Json& track : image["tracks"]) {
+    const bool spoilt = track["track"] == test.track;
+    SCOPED_TRACE("track " + track["track"].dump());
+    const Json& problems = track["problems"];
+    const Json& notes = track["notes"];
+    if (!spoilt) {
+      EXPECT_EQ(problems, Json::array());
+      EXPECT_EQ(notes, Json::array());
+    } else if (test.note) {
+      EXPECT_EQ(problems, Json::array());
+      EXPECT_TRUE(AnyContains(notes, test.said)) << notes.dump();
+    } else {
+      EXPECT_TRUE(AnyContains(problems, test.said)) << problems.dump();
+    }
+  }
+}
+
+d88test::SectorSpec& Sector(ImageSpec& image, std::size_t track, std::size_t position) {
+  return image.tracks.at(track).sectors.at(position);
+}
+
+const ProblemCase kProblemCases[] = {
+    {"DiskSizeZero", [](ImageSpec& i) { i.diskSize = 0; }, 0, -1, "disk size is 0", false},
+    {"ImagePastTheEndOfTheFile",
+     [](ImageSpec& i) { i.diskSize = d88test::BuildImage(i).size() + 100000; }, 0, -1,
+     "reaches past the end of the file", false},
+    {"TrackBeyondTheDiskSize", [](ImageSpec& i) { i.trackOffsets[3] = 0x7FFFFF00u; }, 0, 3,
+     "beyond the disk size", false},
+    {"TrackOffsetWithTopBitSet",
+     [](ImageSpec& i) { i.trackOffsets[3] = 0x80000000u | d88test::StoredTrackOffset(i, 3); }, 0, 3,
+     "top bit set", false},
+    {"TrackBeyondTheFile",
+     [](ImageSpec& i) {
+       const auto size = static_cast<std::uint32_t>(d88test::BuildImage(i).size());
+       i.diskSize = size + 100000;
+       i.trackOffsets[11] = size + 50000;
+     },
+     1, 11, "beyond the end of the file", false},
+    {"TrackCutShort", [](ImageSpec&) {}, 600, 11, "cut short by the end of the file", false},
+    {"SectorCountsDisagree", [](ImageSpec& i) { Sector(i, 3, 4).sectorCount = 5; }, 0, 3,
+     "disagree on the sector count", false},
+    {"NoSectors", [](ImageSpec& i) { Sector(i, 3, 0).sectorCount = 0; }, 0, 3, "no sectors", false},
+    {"DataSizeOtherThanN", [](ImageSpec& i) { Sector(i, 3, 1).data.resize(256); }, 0, 3,
+     "data size other than 128 << N: R2 has 256 for N2", false},
+    {"IdStoredTwice", [](ImageSpec& i) { Sector(i, 3, 5).r = 3; }, 0, 3,
+     "ID C1 H1 R3 N2 stored 2 times", false},
+    {"IdsOfAnotherTrack",
+     [](ImageSpec& i) {
+       for (d88test::SectorSpec& sector : i.tracks[3].sectors) {
+         sector.h = 0;
+       }
+     },
+     0, 3, "9 sectors say C1 H0, but track 3 is C1 H1", false},
+    {"DeletedDataMark", [](ImageSpec& i) { Sector(i, 3, 2).deleted = 0x10; }, 0, 3,
+     "deleted-data mark: R3 (0x10)", true},
+    {"FdcStatus", [](ImageSpec& i) { Sector(i, 3, 6).status = 0xB0; }, 0, 3,
+     "FDC status not 0: R7 (0xB0)", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Images, ProblemTest, ::testing::ValuesIn(kProblemCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ----------------------------------------------------------------------------
+// The images and their sectors.
+
+TEST(InspectReportTest, ImagesTracksAndSectorsAsStored) {
+  ImageSpec first = TwelveTracks("FIRST");
+  first.mediaType = 0x20;
+  first.headerBytes[0x1A] = 0x10;
+  first.tracks.erase(first.tracks.begin() + 5);  // track 5 absent
+  d88test::SectorSpec& odd = first.tracks[2].sectors[4];
+  odd.density = 0x40;
+  odd.deleted = 0x10;
+  odd.status = 0xA0;
+  const ImageSpec second = TwelveTracks("SECOND");
+  const Bytes disk = d88test::BuildD88({first, second});
+
+  const Json plain = Inspect(disk, {"--json"}).report;
+  EXPECT_FALSE(plain["images"][0]["tracks"][0].contains("sectors"));
+
+  const Inspected inspected = Inspect(disk, {"--json", "--sectors"});
+  EXPECT_EQ(inspected.run.status, 1);  // tracks 41 and 20 are not there
+  const Json& images = inspected.report["images"];
+  ASSERT_EQ(images.size(), 2u);
+  const std::size_t firstSize = d88test::BuildImage(first).size();
+  EXPECT_EQ(images[0]["index"], 0);
+  EXPECT_EQ(images[0]["offset"], 0);
+  EXPECT_EQ(images[0]["disk_size"], firstSize);
+  EXPECT_EQ(images[0]["media_type"], 0x20);
+  EXPECT_EQ(images[0]["write_protect"], 0x10);
+  EXPECT_EQ(images[0]["name"], "FIRST");
+  EXPECT_EQ(images[1]["offset"], firstSize);
+  EXPECT_EQ(images[1]["name"], "SECOND");
+
+  const Json& tracks = images[0]["tracks"];
+  ASSERT_EQ(tracks.size(), 11u);
+  for (std::size_t position = 0; position < first.tracks.size(); ++position) {
+    const d88test::TrackSpec& stored = first.tracks[position];
+    const Json& track = tracks[position];
+    SCOPED_TRACE("track " + std::to_string(stored.index));
+    EXPECT_EQ(track["track"], stored.index);
+    EXPECT_EQ(track["offset"], d88test::StoredTrackOffset(first, position));
+    ASSERT_EQ(track["sectors"].size(), stored.sectors.size());
+    for (std::size_t i = 0; i < stored.sectors.size(); ++i) {
+      const d88test::SectorSpec& sector = stored.sectors[i];
+      EXPECT_EQ(track["sectors"][i], (Json{{"c", sector.c},
+                                           {"h", sector.h},
+                                           {"r", sector.r},
+                                           {"n", sector.n},
+                                           {"data_size", sector.data.size()},
+                                           {"density", sector.density},
+                                           {"deleted", sector.deleted},
+                                           {"status", sector.status}}));
+    }
+  }
+}
+
+TEST(InspectReportTest, NamesAreConvertedFromShiftJis) {
+  // "ディスク" (disk) in Shift-JIS, half-width katakana, and bytes that are no
+  // character.
+  ImageSpec first = TwelveTracks("\x83\x66\x83\x42\x83\x58\x83\x4E \xB1\x80\xFF\x83");
+  ImageSpec second = TwelveTracks("\x1B[31m\x01\x7F\x81\x40\xA0\xFD\x82\xA0\x84\xBF");
+  const Json report = Inspect(d88test::BuildD88({first, second}), {"--json"}).report;
+  EXPECT_EQ(report["images"][0]["name"], "ディスク ｱ\\x80\\xFF\\x83");
+  // 0x84 0xBF is no character: 0x84 is escaped and 0xBF read on its own.
+  EXPECT_EQ(report["images"][1]["name"], "\x1B[31m\x01\x7F　\\xA0\\xFDあ\\x84ｿ");
+}
+
+TEST(ShiftJisTest, ConvertsAndEscapes) {
+  const struct {
+    std::string bytes, utf8, printable;
+  } cases[] = {
+      {"", "", ""},
+      {"DISK A", "DISK A", "DISK A"},
+      {"\x83\x66\x83\x42\x83\x58\x83\x4E", "ディスク", "ディスク"},
+      {"\x93\xFA\x96\x7B\x8C\xEA", "日本語", "日本語"},
+      {"\xB1\xB2\xDF", "ｱｲﾟ", "ｱｲﾟ"},
+      {"\x5C\x81\x5F", "\\＼", "\\＼"},
+      {"\x80\xA0\xFD\xFE\xFF", "\\x80\\xA0\\xFD\\xFE\\xFF", "\\x80\\xA0\\xFD\\xFE\\xFF"},
+      {"A\x83", "A\\x83", "A\\x83"},  // a lead byte without its trail byte
+      {"\x83\x20", "\\x83 ", "\\x83 "},
+      {"\t\x1B\x7F", "\t\x1B\x7F", "\\x09\\x1B\\x7F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(inspect::ShiftJisToUtf8(c.bytes), c.utf8);
+    EXPECT_EQ(inspect::ShiftJisToPrintable(c.bytes), c.printable);
+  }
+  EXPECT_EQ(inspect::EscapeControls("a\nb\x1B\xE3\x83\x87"), "a\\x0Ab\\x1B\xE3\x83\x87");
+}
+
+TEST(InspectReportTest, JsonIsValidForAnyNameBytes) {
+  std::string name;
+  for (int byte = 0x80; byte < 0x90; ++byte) {
+    name += static_cast<char>(byte);
+  }
+  const Inspected inspected = Inspect(d88test::BuildD88({TwelveTracks(name)}), {"--json"});
+  EXPECT_EQ(inspected.report["images"][0]["name"].get<std::string>().substr(0, 4), "\\x80");
+}
+
+// ----------------------------------------------------------------------------
+// The text report.
+
+TEST(InspectTextTest, TwoImagesShowTheMapAndFiveCompleteOutputs) {
+  const Bytes disk = d88test::BuildD88(
+      {d88test::UniformImage(1, 80, "SAMPLE 0"), d88test::UniformImage(2, 80, "SAMPLE 1")});
+  const d88test::ToolRun run = Inspect(disk, {}).run;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string& text = run.out;
+  EXPECT_NE(text.find("Images  2\n"), std::string::npos);
+  EXPECT_NE(text.find("\n   1  " +
+                      std::to_string(
+                          d88test::BuildImage(d88test::UniformImage(1, 80, "SAMPLE 0")).size())),
+            std::string::npos);
+  EXPECT_NE(text.find("Track map of image 1 \"SAMPLE 1\"\n"), std::string::npos);
+  EXPECT_NE(text.find("  head 0    " + std::string(40, '9') + "\n"), std::string::npos);
+  // Image 1: job 1 reads tracks 7 and 8 (C3 H1, C4 H0), job 5 tracks 20 and
+  // 21 (C10), job 4 track 41 (C20 H1).
+  EXPECT_NE(text.find("  runs          ^     ^\n  head 1"), std::string::npos);
+  EXPECT_NE(text.find("  runs         ^      ^         ^\n"), std::string::npos);
+  EXPECT_NE(text.find("  KUV01.BIN  2048 bytes  complete\n"
+                      "    bytes 0..2047: image 1 track 7 C3 H1 R6..R9\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("  KUV05.BIN  385 bytes  complete\n"
+                      "    bytes 0..184: zero, written before the slice (by design)\n"
+                      "    bytes 185..384: image 1 track 20 C10 H0 R3, bytes 185..384 of the "
+                      "sector\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Problems\n  image 0  none\n  image 1  none\n"), std::string::npos);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(InspectTextTest, OneImageNamesTheMissingImageTheFilesAndTheRemedy) {
+  const d88test::ToolRun run = Inspect(d88test::BuildD88({TwelveTracks("ONLY")}), {}).run;
+  EXPECT_EQ(run.status, 1);
+  std::string text = run.out;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  EXPECT_NE(text.find("KUV01.BIN, KUV04.BIN and KUV05.BIN need image 1, which is missing."),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(text.find("cat A.d88 B.d88 > AB.d88"), std::string::npos);
+  EXPECT_NE(text.find("KUV04.BIN  3072 bytes  INCOMPLETE: image 1 is not in the file"),
+            std::string::npos);
+}
+
+TEST(InspectTextTest, ProblemTracksAreMarkedAndListed) {
+  ImageSpec spoiled = TwelveTracks("SPOILED");
+  spoiled.tracks[3].sectors[5].r = 3;           // track 3: C1 H1
+  spoiled.tracks[1].sectors[5].deleted = 0x10;  // a note only
+  const d88test::ToolRun run = Inspect(d88test::BuildD88({spoiled, TwelveTracks()}), {}).run;
+  EXPECT_NE(run.out.find("  head 1    9!9999\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  image 0  track 3 (C1 H1)  ID C1 H1 R3 N2 stored 2 times"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("  image 0  track 1 (C0 H1)  note: deleted-data mark: R6 (0x10)"),
+            std::string::npos);
+}
+
+// ----------------------------------------------------------------------------
+// The command line.
+
+TEST(InspectCommandLineTest, HelpAndVersion) {
+  TempDir work;
+  const d88test::ToolRun help = d88test::RunInspect({"--help"}, work.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ruraza-inspect [--sectors] [--json] DISKFILE\n", 0), 0u);
+  EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
+  const d88test::ToolRun version = d88test::RunInspect({"--version"}, work.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ruraza-inspect ", 0), 0u);
+}
+
+struct TroubleCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.label; }
+
+class InspectTroubleTest : public ::testing::TestWithParam<TroubleCase> {};
+
+TEST_P(InspectTroubleTest, ExitsTwoWithOneMessage) {
+  TempDir work;
+  d88test::WriteFile(work / "disk.d88", d88test::BuildD88({TwelveTracks()}));
+  std::filesystem::create_directory(work / "folder");
+  ASSERT_EQ(mkfifo((work / "disk.fifo").c_str(), 0600), 0);
+  d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({TwelveTracks()}));
+
+  const d88test::ToolRun run = d88test::RunInspect(GetParam().args, work.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, GetParam().err);
+}
+
+const std::string kHint = "Try 'ruraza-inspect --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, InspectTroubleTest,
+    ::testing::Values(
+        TroubleCase{"NoFile", {}, "ruraza-inspect: no disk file given\n" + kHint},
+        TroubleCase{"TwoFiles",
+                    {"disk.d88", "disk.d88"},
+                    "ruraza-inspect: give one disk file only\n" + kHint},
+        TroubleCase{"UnknownOption",
+                    {"--colour", "disk.d88"},
+                    "ruraza-inspect: unknown option '--colour'\n" + kHint},
+        TroubleCase{"MissingFile",
+                    {"missing.d88"},
+                    "ruraza-inspect: missing.d88: " + std::string(std::strerror(ENOENT)) + "\n"},
+        TroubleCase{"Folder",
+                    {"--json", "folder"},
+                    "ruraza-inspect: folder: " + std::string(std::strerror(EISDIR)) + "\n"},
+        TroubleCase{"Fifo",
+                    {"disk.fifo"},
+                    "ruraza-inspect: disk.fifo: cannot be read by offset (a pipe or a stream); "
+                    "save it to a file first\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
