@@ -39,18 +39,10 @@ void BM_ExtractionRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractionRun);
 
-// A file of 64 images of about 1.2 MB each (77 tracks a side, eight
-// 1024-byte sectors a track), written once.
+// The benchmark file: 64 images of about 1.2 MB each, written once.
 struct LargeFile {
   LargeFile() {
-    d88test::ImageSpec image;
-    for (std::int32_t index = 0; index < 154; ++index) {
-      image.tracks.push_back(d88test::UniformTrack(9, index, 1, 8, 1024));
-      for (d88test::SectorSpec& sector : image.tracks.back().sectors) {
-        sector.n = 3;
-      }
-    }
-    const d88test::Bytes bytes = d88test::BuildImage(image);
+    const d88test::Bytes bytes = d88test::BuildImage(d88test::BenchmarkImage());
     imageSize = bytes.size();
     path = folder / "large.d88";
     std::ofstream out(path, std::ios::binary);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints the performance figures of the README for this machine: instruction
-# counts (callgrind), median wall time (hyperfine), peak memory (GNU time)
-# and the Google Benchmark results. Needs valgrind, hyperfine, /usr/bin/time
-# and libbenchmark-dev. Run from the top of a clone:  bash bench/figures.sh
+# counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
+# ruraza-inspect on the 64-image benchmark file, and the Google Benchmark
+# results. Needs valgrind, hyperfine, /usr/bin/time and libbenchmark-dev.
+# Run from the top of a clone:  bash bench/figures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,26 @@ for label, result in zip(labels, json.load(open("times.json"))["results"]):
 PY
 
 /usr/bin/time -v "$bin" "$disk" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): /peak memory (KiB): /p'
+
+# ruraza-inspect --sectors --json on the 64-image benchmark file, paired with
+# reading the file through cat; both write to /dev/null.
+inspect="$OLDPWD/build-bench/ruraza-inspect"
+large="$work/large.d88"
+"$OLDPWD/build-bench/make_bench_disk" "$large"
+hyperfine --warmup 5 --runs 100 -N -i --export-json inspect.json \
+  "cat $large" "$inspect --sectors --json $large" >/dev/null 2>&1
+python3 - <<'PY'
+import json
+cat, inspect = json.load(open("inspect.json"))["results"]
+print(f"median wall time, cat of the benchmark file: {cat['median'] * 1e3:.2f} ms")
+print(f"median wall time, ruraza-inspect --sectors --json on it: {inspect['median'] * 1e3:.2f} ms")
+print(f"ratio: {inspect['median'] / cat['median']:.2f}")
+PY
+for file in "$large" "$disk"; do
+  # Exit status 1 on the benchmark file: its sectors are not ruraza's.
+  { /usr/bin/time -v "$inspect" --sectors --json "$file" 2>&1 >/dev/null || true; } |
+    sed -n "s|.*Maximum resident set size (kbytes): |peak memory of ruraza-inspect on $(basename "$file") (KiB): |p"
+done
 
 "$OLDPWD/build-bench/d88_benchmark" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|median|ERROR'

@@ -4,40 +4,15 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
-
-// The reader reads files only, so each input is written to one scratch file.
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    std::string pattern = "/tmp/d88-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      abort();
-    }
-    close(fd);
-    return pattern;
-  }();
-  return path;
-}
-
-void WriteScratch(const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) {
-    abort();
-  }
-}
 
 // Bytes a buffer passed with `length` must hold: none for a length <= 0.
 std::size_t Room(std::int32_t length) { return length > 0 ? static_cast<std::size_t>(length) : 0; }
@@ -90,11 +65,11 @@ void DriveSectors(d88::D88Reader& reader, FuzzedDataProvider& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteScratch(data, size);
+  fuzz::WriteScratch(data, size);
   FuzzedDataProvider input(data, size);
 
   d88::D88Reader reader;
-  if (!reader.Open(ScratchPath().c_str())) {
+  if (!reader.Open(fuzz::ScratchPath().c_str())) {
     abort();  // a readable regular file always opens
   }
   const std::int32_t count = reader.GetImageCount();
@@ -123,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Reopening the same file closes the first handle; closing leaves nothing
   // to read.
-  if (!reader.Open(ScratchPath().c_str()) || reader.GetImageCount() != count) {
+  if (!reader.Open(fuzz::ScratchPath().c_str()) || reader.GetImageCount() != count) {
     abort();
   }
   reader.Open(nullptr);
