@@ -1,8 +1,6 @@
 // Opening D88 files, indexing their images and selecting one.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -13,7 +11,7 @@
 
 #include "d88/d88_reader.h"
 #include "tests/d88_fixture.h"
-#include "tests/run_tool.h"
+#include "tests/reader_test.h"
 
 namespace {
 
@@ -22,14 +20,9 @@ using d88test::BuildD88;
 using d88test::BuildImage;
 using d88test::Bytes;
 using d88test::ImageSpec;
-using d88test::Slice;
+using d88test::Named;
+using d88test::ReaderTest;
 using d88test::TempDir;
-
-ImageSpec Named(const std::string& name, std::uint8_t mediaType = 0) {
-  ImageSpec image = d88test::UniformImage(1, 2, name);
-  image.mediaType = mediaType;
-  return image;
-}
 
 std::vector<ImageSpec> NamedImages(int count) {
   std::vector<ImageSpec> images;
@@ -52,36 +45,6 @@ Bytes Tail(std::size_t size, std::uint32_t diskSize) {
   }
   return tail;
 }
-
-std::size_t OpenFdCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
-class ReaderTest : public ::testing::Test {
- protected:
-  bool OpenBytes(const Bytes& bytes, const std::string& name = "disk.d88") {
-    const std::filesystem::path path = dir / name;
-    d88test::WriteFile(path, bytes);
-    return reader.Open(path.c_str());
-  }
-
-  // The name of every indexed image, found by selecting each in turn.
-  std::vector<std::string> IndexedNames() {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < reader.GetImageCount(); ++i) {
-      EXPECT_TRUE(reader.SelectImage(i)) << "image " << i;
-      names.push_back(reader.GetImageName());
-    }
-    return names;
-  }
-
-  TempDir dir;
-  D88Reader reader;
-};
 
 struct IndexCase {
   const char* label;
@@ -171,56 +134,6 @@ const IndexCase kIndexCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ReaderTest, IndexStopsWhereTheNextStartWouldPassInt32Max) {
-  // Image 0 ends exactly at 2^31 - 1, where image 1 starts; image 1's size
-  // carries the next start past 2^31 - 1 (added in 32 bits, back to 0, which
-  // would index image 0 again and again).
-  ImageSpec first = Named("LOW");
-  first.diskSize = 0x7FFFFFFFu;
-  ImageSpec second = Named("HIGH");
-  second.diskSize = 0x80000001u;
-  const Bytes secondBytes = BuildImage(second);
-  const std::uint64_t secondStart = 0x7FFFFFFFu;
-  const std::filesystem::path path = dir / "large.d88";
-  d88test::WriteSparseFile(path, secondStart + secondBytes.size(),
-                           {{0, BuildImage(first)}, {secondStart, secondBytes}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
-  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"LOW", "HIGH"}));
-}
-
-TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
-  ImageSpec first = Named("HUGE");
-  first.diskSize = 0x80000000u;
-  const std::filesystem::path path = dir / "large.d88";
-  d88test::WriteSparseFile(path, 0x80000000u + 688,
-                           {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
-  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
-}
-
-TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
-  if (!d88test::ProcessBytesRead()) {
-    GTEST_SKIP() << "no /proc/self/io here";
-  }
-  // 64 images of 16 KiB and 64 of 1.2 MB (sparse: headers only on disk).
-  std::vector<std::uint64_t> bytesRead;
-  for (const std::uint32_t imageSize : {16u * 1024u, 1200u * 1024u}) {
-    ImageSpec image = Named("SIZED");
-    image.diskSize = imageSize;
-    const Bytes header = Slice(BuildImage(image), 0, 688);
-    std::vector<std::pair<std::uint64_t, Bytes>> headers;
-    for (std::uint64_t i = 0; i < 64; ++i) {
-      headers.emplace_back(i * imageSize, header);
-    }
-    const std::filesystem::path path = dir / ("sized-" + std::to_string(imageSize) + ".d88");
-    d88test::WriteSparseFile(path, 64ull * imageSize, headers);
-    bytesRead.push_back(d88test::BytesReadDuring([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
-    EXPECT_EQ(reader.GetImageCount(), 64);
-  }
-  EXPECT_EQ(bytesRead[0], bytesRead[1]);
-  EXPECT_LT(bytesRead[1], 64u * 8192u);
-}
-
 TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {
   std::filesystem::create_directory(dir / "folder");
   for (const std::string& path :
@@ -231,35 +144,6 @@ TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {
     EXPECT_EQ(fresh.GetImageCount(), 0);
     EXPECT_FALSE(fresh.SelectImage(0));
   }
-}
-
-// Streams that cannot be positioned do not open, whatever they carry: images
-// are found by their offsets. (POSIX pipes and FIFOs.)
-TEST_F(ReaderTest, OpenFailsForAPipe) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const Bytes disk = BuildD88({Named("PIPED")});
-  ASSERT_LT(disk.size(), 65536u);  // fits the pipe's buffer: no reader needed
-  ASSERT_EQ(write(ends[1], disk.data(), disk.size()), static_cast<ssize_t>(disk.size()));
-  close(ends[1]);
-  EXPECT_FALSE(reader.Open(("/dev/fd/" + std::to_string(ends[0])).c_str()));
-  EXPECT_EQ(reader.GetImageCount(), 0);
-  EXPECT_FALSE(reader.SelectImage(0));
-  close(ends[0]);
-}
-
-TEST_F(ReaderTest, OpenFailsForAFifoWithAWriter) {
-  const std::filesystem::path fifo = dir / "disk.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  d88test::FifoWriter writer(fifo, BuildD88({Named("FIFO"), Named("FIFO")}));
-  EXPECT_FALSE(reader.Open(fifo.c_str()));
-  EXPECT_EQ(reader.GetImageCount(), 0);
-}
-
-TEST_F(ReaderTest, DeviceThatCanSeekOpens) {
-  // /dev/zero reads as headers of disk size 0 at offset 0, as far as asked.
-  ASSERT_TRUE(reader.Open("/dev/zero"));
-  EXPECT_EQ(reader.GetImageCount(), 64);
 }
 
 struct NameCase {
@@ -373,32 +257,6 @@ TEST_F(ReaderTest, ClosingKeepsTheLastNameButNothingElse) {
   EXPECT_EQ(reader.GetMediaType(), -1);
   ASSERT_TRUE(reader.SelectImage(0));
   EXPECT_STREQ(reader.GetImageName(), "OTHER");
-}
-
-TEST_F(ReaderTest, OpenClosesTheFileAlreadyOpen) {
-  const std::size_t before = OpenFdCount();
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("A")}), "a.d88"));
-  EXPECT_EQ(OpenFdCount(), before + 1);
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("B"), Named("C")}), "b.d88"));
-  EXPECT_EQ(OpenFdCount(), before + 1);
-  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"B", "C"}));
-
-  // A failed Open still closes the earlier file.
-  EXPECT_FALSE(reader.Open((dir / "missing.d88").c_str()));
-  EXPECT_EQ(OpenFdCount(), before);
-  EXPECT_EQ(reader.GetImageCount(), 0);
-  EXPECT_FALSE(reader.SelectImage(0));
-}
-
-TEST_F(ReaderTest, DestructionClosesTheFile) {
-  d88test::WriteFile(dir / "disk.d88", BuildD88({Named("A")}));
-  const std::size_t before = OpenFdCount();
-  {
-    D88Reader scoped;
-    ASSERT_TRUE(scoped.Open((dir / "disk.d88").c_str()));
-    EXPECT_EQ(OpenFdCount(), before + 1);
-  }
-  EXPECT_EQ(OpenFdCount(), before);
 }
 
 TEST_F(ReaderTest, SelectFailsWhenTheHeaderIsNoLongerWhole) {

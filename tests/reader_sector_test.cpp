@@ -729,30 +729,4 @@ TEST_F(SectorTest, HeaderCutByTheEndOfTheFileEndsTheWalk) {
   EXPECT_EQ(reader.ReadSectorIds(1, buffer.data(), 36), 32);
 }
 
-// ----------------------------------------------------------------------------
-// Images that lie beyond 2 GiB in a large (sparse) file.
-
-TEST_F(SectorTest, ReadsImagesBeyondTwoGibibytes) {
-  ImageSpec first = d88test::UniformImage(31, 0, "LOW");
-  first.diskSize = 0x7FFFFFF0u;
-  const ImageSpec second = d88test::UniformImage(32, 2, "HIGH");
-  const Bytes secondBytes = BuildImage(second);
-
-  path = dir / "large.d88";
-  d88test::WriteSparseFile(path, 0x7FFFFFF0u + secondBytes.size(),
-                           {{0, BuildImage(first)}, {0x7FFFFFF0u, secondBytes}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
-  ASSERT_TRUE(reader.SelectImage(1));
-  EXPECT_STREQ(reader.GetImageName(), "HIGH");
-
-  reader.SetSectorRange(1, 9);
-  Bytes buffer(4096);
-  ASSERT_EQ(reader.ReadSectors(0, 0, 0, 6, 2, buffer.data(), 4096), 4096);
-  EXPECT_EQ(buffer,
-            d88test::Concat({SectorData(second, 0, 0, 0, 6), SectorData(second, 0, 0, 0, 7),
-                             SectorData(second, 0, 0, 0, 8), SectorData(second, 0, 0, 0, 9),
-                             SectorData(second, 1, 0, 1, 1), SectorData(second, 1, 0, 1, 2),
-                             SectorData(second, 1, 0, 1, 3), SectorData(second, 1, 0, 1, 4)}));
-}
-
 }  // namespace
