@@ -21,7 +21,12 @@ bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 // Converts as ShiftJisToUtf8 does; escapes controls too when asked.
 std::string Convert(std::string_view bytes, bool escapeControls) {
   std::string text;
-  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // C libraries without Microsoft's code page (musl, in the browser build)
+    // have plain Shift-JIS, which lacks only the vendor extensions.
+    cd = iconv_open("UTF-8", "SHIFT_JIS");
+  }
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // No Shift-JIS table here: ASCII as it is, everything else escaped.
     for (const char c : bytes) {
