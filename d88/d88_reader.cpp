@@ -1,6 +1,8 @@
 #include "d88/d88_reader.h"
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <limits>
 
 namespace d88 {
@@ -39,7 +41,13 @@ bool D88Reader::Open(const char* path) {
     // A buffer takes effect only when it is set before the file is opened.
     file.rdbuf()->pubsetbuf(streamBuffer.get(), streamBufferSize);
   }
-  file.open(path, std::ios::in | std::ios::binary);
+  try {
+    // UTF-8 on every system: on Windows the path is opened through the wide
+    // API, so a name in any script opens whatever the system's code page.
+    file.open(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
+  } catch (const std::exception&) {
+    return false;  // not UTF-8 where the name must be converted
+  }
   if (!file.is_open()) {
     return false;
   }

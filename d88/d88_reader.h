@@ -68,7 +68,8 @@ class D88Reader {
   ~D88Reader() = default;
 
   // Open(path): closes any file already open (as Open(nullptr) does), opens
-  // `path` for binary reading and indexes its images. Returns false, with no
+  // `path` (UTF-8 on every system; on POSIX systems any bytes) for binary
+  // reading and indexes its images. Returns false, with no
   // file open, when the path cannot be opened or cannot be read as a file (a
   // directory, a read error). A readable file too short for one image header
   // opens with 0 images. A file that cannot be positioned (a pipe, a FIFO, a

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "inspect/inspector.h"
+#include "tool/arguments.h"
 
 int main(int argc, char** argv) {
   // Reports can be large; nothing else in the process writes through C stdio.
   std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = ruraza::Utf8Arguments(argc, argv);
+  if (!args.empty()) {
+    args.erase(args.begin());  // the program's name
+  }
   return inspect::RunInspector(args, std::cout, std::cerr);
 }

@@ -1,10 +1,13 @@
 #include "inspect/shift_jis.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace inspect {
 
@@ -18,60 +21,95 @@ void AppendEscaped(std::string& text, unsigned char byte) {
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// Converts as ShiftJisToUtf8 does; escapes controls too when asked.
-std::string Convert(std::string_view bytes, bool escapeControls) {
-  std::string text;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // C libraries without Microsoft's code page (musl, in the browser build)
-    // have plain Shift-JIS, which lacks only the vendor extensions.
-    cd = iconv_open("UTF-8", "SHIFT_JIS");
-  }
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // No Shift-JIS table here: ASCII as it is, everything else escaped.
-    for (const char c : bytes) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x80 && !(escapeControls && IsControl(byte))) {
-        text += c;
-      } else {
-        AppendEscaped(text, byte);
-      }
+// The shape of code page 932: ASCII and half-width katakana are one byte; a
+// lead byte and a trail byte make the rest. Any other byte is no character.
+bool IsSingleByte(unsigned char byte) { return byte < 0x80 || (byte >= 0xA1 && byte <= 0xDF); }
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Converts one character of code page 932 to UTF-8 with the system's own
+// tables: the Windows API there, iconv elsewhere.
+class CharacterConverter {
+ public:
+#ifdef _WIN32
+  // Appends the character's UTF-8 to `text`; false when it is none.
+  bool Append(const char* bytes, int length, std::string& text) {
+    wchar_t wide[2];
+    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, wide, 2);
+    if (units <= 0) {
+      return false;
     }
-    return text;
+    char utf8[8];
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, sizeof utf8, nullptr, nullptr);
+    if (size <= 0) {
+      return false;
+    }
+    text.append(utf8, static_cast<std::size_t>(size));
+    return true;
+  }
+#else
+  CharacterConverter() : cd(iconv_open("UTF-8", "CP932")) {
+    if (cd == None()) {
+      // C libraries without Microsoft's code page (musl, in the browser
+      // build) have plain Shift-JIS, which lacks only vendor extensions.
+      cd = iconv_open("UTF-8", "SHIFT_JIS");
+    }
+  }
+  ~CharacterConverter() {
+    if (cd != None()) {
+      iconv_close(cd);
+    }
+  }
+  CharacterConverter(const CharacterConverter&) = delete;
+  CharacterConverter& operator=(const CharacterConverter&) = delete;
+
+  bool Append(const char* bytes, int length, std::string& text) {
+    if (cd == None()) {
+      return false;
+    }
+    char* in = const_cast<char*>(bytes);
+    auto inLeft = static_cast<std::size_t>(length);
+    char utf8[8];
+    char* out = utf8;
+    std::size_t outLeft = sizeof utf8;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh state
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+      return false;
+    }
+    text.append(utf8, static_cast<std::size_t>(out - utf8));
+    return true;
   }
 
+ private:
+  static iconv_t None() { return reinterpret_cast<iconv_t>(-1); }
+  iconv_t cd;
+#endif
+};
+
+std::string Convert(std::string_view bytes, bool escapeControls) {
+  CharacterConverter converter;
+  std::string text;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (escapeControls && IsControl(byte)) {
       AppendEscaped(text, byte);
       at += 1;
-      continue;
-    }
-    // One character at a time: a lead byte and its trail byte at most.
-    const std::size_t take = bytes.size() - at >= 2 ? 2 : 1;
-    char out[8];
-    for (std::size_t length = 1; length <= take; ++length) {
-      char* in = const_cast<char*>(bytes.data() + at);
-      std::size_t inLeft = length;
-      char* outAt = out;
-      std::size_t outLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the state
-      const std::size_t result = iconv(cd, &in, &inLeft, &outAt, &outLeft);
-      if (result != static_cast<std::size_t>(-1) && inLeft == 0) {
-        text.append(out, static_cast<std::size_t>(outAt - out));
-        at += length;
-        break;
-      }
-      if (result == static_cast<std::size_t>(-1) && errno == EINVAL && length < take) {
-        continue;  // a lead byte: try it with its trail byte
-      }
-      AppendEscaped(text, byte);
+    } else if (byte < 0x80) {
+      text += static_cast<char>(byte);  // ASCII is itself in code page 932
       at += 1;
-      break;
+    } else {
+      const int length = IsSingleByte(byte) ? 1 : IsLeadByte(byte) && at + 1 < bytes.size() ? 2 : 0;
+      if (length > 0 && converter.Append(bytes.data() + at, length, text)) {
+        at += static_cast<std::size_t>(length);
+      } else {
+        AppendEscaped(text, byte);  // the next byte starts afresh
+        at += 1;
+      }
     }
   }
-  iconv_close(cd);
   return text;
 }
 

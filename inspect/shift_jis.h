@@ -9,10 +9,11 @@
 
 namespace inspect {
 
-// Converts Shift-JIS (code page 932) bytes to UTF-8. A byte that does not
-// start a valid character, or a lead byte without its second byte, becomes
-// the four characters \xNN (upper-case hex) and conversion goes on with the
-// next byte, so the result is valid UTF-8 for any input.
+// Converts Shift-JIS (code page 932) bytes to UTF-8 with the system's own
+// tables. A byte that does not start a valid character, or a lead byte
+// without its second byte, becomes the four characters \xNN (upper-case hex)
+// and conversion goes on with the next byte, so the result is valid UTF-8
+// for any input. ASCII bytes stand for themselves.
 std::string ShiftJisToUtf8(std::string_view bytes);
 
 // The same, with ASCII control characters (0x00..0x1F, 0x7F) also written

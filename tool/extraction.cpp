@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,7 +60,11 @@ class OutputFile {
 // a symlink or a hard link counts too).
 bool IsDiskFile(const char* name, const char* diskPath) {
   std::error_code ignored;
-  return std::filesystem::equivalent(name, diskPath, ignored);
+  try {
+    return std::filesystem::equivalent(name, std::filesystem::u8path(diskPath), ignored);
+  } catch (const std::exception&) {
+    return false;  // a name that is no UTF-8 cannot have been opened either
+  }
 }
 
 // One job: create the file, write the zero prefix, read the run, write the

@@ -85,9 +85,9 @@ void ForEachJob(d88::D88Reader& reader, DoJob&& doJob) {
 //
 // "NAME was created." goes to `out` once a file is written and closed. A
 // file that cannot be created, written or closed, or whose name refers to the
-// disk file being read, gets a line "ruraza: NAME: reason" on `err` instead,
-// and nothing written of it is left behind; the remaining jobs still run.
-// Returns true when all files were written.
+// disk file being read (`diskPath`, UTF-8), gets a line "ruraza: NAME:
+// reason" on `err` instead, and nothing written of it is left behind; the
+// remaining jobs still run. Returns true when all files were written.
 bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
                    std::ostream& err);
 

@@ -5,8 +5,11 @@
 // be written.
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "d88/d88_reader.h"
+#include "tool/arguments.h"
 #include "tool/extraction.h"
 #include "tool/messages.h"
 
@@ -15,13 +18,15 @@ int main(int argc, char** argv) {
   // last thing closed.
   d88::D88Reader reader;
 
-  if (argc != 2) {
+  const std::vector<std::string> args = ruraza::Utf8Arguments(argc, argv);
+  if (args.size() != 2) {
     std::cerr << ruraza::USAGE_MESSAGE;
     return 1;
   }
-  if (!reader.Open(argv[1])) {
+  const char* diskPath = args[1].c_str();
+  if (!reader.Open(diskPath)) {
     std::cerr << ruraza::OPEN_FAILED_MESSAGE;
     return 1;
   }
-  return ruraza::RunExtraction(reader, argv[1], std::cout, std::cerr) ? 0 : 1;
+  return ruraza::RunExtraction(reader, diskPath, std::cout, std::cerr) ? 0 : 1;
 }
