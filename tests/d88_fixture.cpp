@@ -1,10 +1,10 @@
 #include "tests/d88_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace d88test {
@@ -168,11 +168,19 @@ Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t length) {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ruraza-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary folder");
+  // A random name, taken only if no folder has it yet (create_directory
+  // says whether it made the folder), on every system.
+  static std::mt19937_64 random(static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device()()));
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("ruraza-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -206,6 +214,8 @@ void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
   }
 }
 
+std::string Utf8(const std::filesystem::path& path) { return path.u8string(); }
+
 Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -217,7 +227,7 @@ Bytes ReadFile(const std::filesystem::path& path) {
 std::vector<std::string> ListDir(const std::filesystem::path& path) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(entry.path().filename().u8string());
   }
   std::sort(names.begin(), names.end());
   return names;

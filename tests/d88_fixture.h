@@ -107,6 +107,8 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
                      const std::vector<std::pair<std::uint64_t, Bytes>>& pieces);
 Bytes ReadFile(const std::filesystem::path& path);
+// A path as UTF-8, as the reader takes it on every system.
+std::string Utf8(const std::filesystem::path& path);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& path);
 

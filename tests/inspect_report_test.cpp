@@ -3,7 +3,10 @@
 // command line.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -243,6 +246,16 @@ TEST(ShiftJisTest, ConvertsAndEscapes) {
   EXPECT_EQ(inspect::EscapeControls("a\nb\x1B\xE3\x83\x87"), "a\\x0Ab\\x1B\xE3\x83\x87");
 }
 
+TEST(InspectReportTest, FileNamedInAnyScript) {
+  TempDir work;
+  const std::string name = "ディスク Δίσκος.d88";
+  d88test::WriteFile(work.path() / std::filesystem::u8path(name),
+                     d88test::BuildD88({TwelveTracks()}));
+  const d88test::ToolRun run = d88test::RunInspect({"--json", name}, work.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Json::parse(run.out)["file"], name);
+}
+
 TEST(InspectReportTest, JsonIsValidForAnyNameBytes) {
   std::string name;
   for (int byte = 0x80; byte < 0x90; ++byte) {
@@ -343,8 +356,10 @@ TEST_P(InspectTroubleTest, ExitsTwoWithOneMessage) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", d88test::BuildD88({TwelveTracks()}));
   std::filesystem::create_directory(work / "folder");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((work / "disk.fifo").c_str(), 0600), 0);
   d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({TwelveTracks()}));
+#endif
 
   const d88test::ToolRun run = d88test::RunInspect(GetParam().args, work.path());
   EXPECT_EQ(run.status, 2);
@@ -354,26 +369,36 @@ TEST_P(InspectTroubleTest, ExitsTwoWithOneMessage) {
 
 const std::string kHint = "Try 'ruraza-inspect --help' for more information.\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, InspectTroubleTest,
-    ::testing::Values(
-        TroubleCase{"NoFile", {}, "ruraza-inspect: no disk file given\n" + kHint},
-        TroubleCase{"TwoFiles",
-                    {"disk.d88", "disk.d88"},
-                    "ruraza-inspect: give one disk file only\n" + kHint},
-        TroubleCase{"UnknownOption",
-                    {"--colour", "disk.d88"},
-                    "ruraza-inspect: unknown option '--colour'\n" + kHint},
-        TroubleCase{"MissingFile",
-                    {"missing.d88"},
-                    "ruraza-inspect: missing.d88: " + std::string(std::strerror(ENOENT)) + "\n"},
-        TroubleCase{"Folder",
-                    {"--json", "folder"},
-                    "ruraza-inspect: folder: " + std::string(std::strerror(EISDIR)) + "\n"},
-        TroubleCase{"Fifo",
-                    {"disk.fifo"},
-                    "ruraza-inspect: disk.fifo: cannot be read by offset (a pipe or a stream); "
-                    "save it to a file first\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+// A folder given as the disk file: POSIX opens it and refuses to read it;
+// Windows refuses to open it.
+#ifdef _WIN32
+constexpr int kFolderGiven = EACCES;
+#else
+constexpr int kFolderGiven = EISDIR;
+#endif
+
+const TroubleCase kTroubleCases[] = {
+    {"NoFile", {}, "ruraza-inspect: no disk file given\n" + kHint},
+    {"TwoFiles", {"disk.d88", "disk.d88"}, "ruraza-inspect: give one disk file only\n" + kHint},
+    {"UnknownOption",
+     {"--colour", "disk.d88"},
+     "ruraza-inspect: unknown option '--colour'\n" + kHint},
+    {"MissingFile",
+     {"missing.d88"},
+     "ruraza-inspect: missing.d88: " + std::string(std::strerror(ENOENT)) + "\n"},
+    {"Folder",
+     {"--json", "folder"},
+     "ruraza-inspect: folder: " + std::string(std::strerror(kFolderGiven)) + "\n"},
+#ifndef _WIN32
+    // POSIX: a FIFO, which cannot be read by offset.
+    {"Fifo",
+     {"disk.fifo"},
+     "ruraza-inspect: disk.fifo: cannot be read by offset (a pipe or a stream); save it to a "
+     "file first\n"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, InspectTroubleTest, ::testing::ValuesIn(kTroubleCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

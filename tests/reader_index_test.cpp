@@ -259,6 +259,41 @@ TEST_F(ReaderTest, ClosingKeepsTheLastNameButNothingElse) {
   EXPECT_STREQ(reader.GetImageName(), "OTHER");
 }
 
+// The reader lets go of the disk file when it closes it: the file can then be
+// removed, which Windows refuses for a file still open. (On POSIX systems the
+// open descriptors themselves are counted, in reader_posix_test.cpp.)
+TEST_F(ReaderTest, ClosedFilesCanBeRemoved) {
+  const std::filesystem::path path = dir / "disk.d88";
+  std::error_code error;
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A")})));
+#ifdef _WIN32
+  EXPECT_FALSE(std::filesystem::remove(path, error)) << "removed while open";
+#endif
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_TRUE(std::filesystem::remove(path, error)) << error.message();
+
+  d88test::WriteFile(path, BuildD88({Named("B")}));
+  {
+    D88Reader scoped;
+    ASSERT_TRUE(scoped.Open(d88test::Utf8(path).c_str()));
+  }
+  EXPECT_TRUE(std::filesystem::remove(path, error)) << error.message();
+
+  // A failed Open closes the file opened before it.
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("C")})));
+  EXPECT_FALSE(reader.Open(d88test::Utf8(dir / "missing.d88").c_str()));
+  EXPECT_TRUE(std::filesystem::remove(path, error)) << error.message();
+}
+
+TEST_F(ReaderTest, OpensNamesInAnyScript) {
+  for (const char* name : {"ディスク.d88", "Δίσκος.d88", "диск.d88", "💾 disk.d88"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(OpenBytes(BuildD88({Named("NAMED")}), name));
+    ASSERT_TRUE(reader.SelectImage(0));
+    EXPECT_STREQ(reader.GetImageName(), "NAMED");
+  }
+}
+
 TEST_F(ReaderTest, SelectFailsWhenTheHeaderIsNoLongerWhole) {
   const Bytes file = BuildD88({Named("A", 0x10), Named("B", 0x20)});
   ASSERT_TRUE(OpenBytes(file));

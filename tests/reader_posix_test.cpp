@@ -52,7 +52,7 @@ TEST_F(ReaderTest, IndexStopsWhereTheNextStartWouldPassInt32Max) {
   const std::filesystem::path path = dir / "large.d88";
   d88test::WriteSparseFile(path, secondStart + secondBytes.size(),
                            {{0, BuildImage(first)}, {secondStart, secondBytes}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"LOW", "HIGH"}));
 }
 
@@ -62,7 +62,7 @@ TEST_F(ReaderTest, DiskSizeWithTopBitSetEndsIndexAfterItsImage) {
   const std::filesystem::path path = dir / "large.d88";
   d88test::WriteSparseFile(path, 0x80000000u + 688,
                            {{0, BuildImage(first)}, {0x80000000u, BuildImage(Named("BEYOND"))}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
   EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"HUGE"}));
 }
 
@@ -82,7 +82,8 @@ TEST_F(ReaderTest, IndexReadsTheHeadersOnly) {
     }
     const std::filesystem::path path = dir / ("sized-" + std::to_string(imageSize) + ".d88");
     d88test::WriteSparseFile(path, 64ull * imageSize, headers);
-    bytesRead.push_back(d88test::BytesReadDuring([&] { ASSERT_TRUE(reader.Open(path.c_str())); }));
+    bytesRead.push_back(
+        d88test::BytesReadDuring([&] { ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str())); }));
     EXPECT_EQ(reader.GetImageCount(), 64);
   }
   EXPECT_EQ(bytesRead[0], bytesRead[1]);
@@ -101,7 +102,7 @@ TEST_F(ReaderTest, ReadsImagesBeyondTwoGibibytes) {
   const std::filesystem::path path = dir / "large.d88";
   d88test::WriteSparseFile(path, 0x7FFFFFF0u + secondBytes.size(),
                            {{0, BuildImage(first)}, {0x7FFFFFF0u, secondBytes}});
-  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
   ASSERT_TRUE(reader.SelectImage(1));
   EXPECT_STREQ(reader.GetImageName(), "HIGH");
 

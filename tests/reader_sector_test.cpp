@@ -40,7 +40,7 @@ class SectorTest : public ::testing::Test {
   void WriteAndOpen(const Bytes& file) {
     path = dir / "disk.d88";
     d88test::WriteFile(path, file);
-    ASSERT_TRUE(reader.Open(path.c_str()));
+    ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
   }
 
   TempDir dir;
@@ -654,7 +654,7 @@ TEST_P(BufferSizeTest, ReadsTheSameWithAnyStreamBuffer) {
   d88test::WriteFile(path, BuildD88({first, second}));
 
   D88Reader reader(GetParam());
-  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
   ASSERT_EQ(reader.GetImageCount(), 2);
   reader.SetSectorRange(1, 9);
   for (std::int32_t index : {1, 0, 1}) {

@@ -1,11 +1,16 @@
 #include "tests/run_tool.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -25,18 +30,110 @@ std::string Slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ToolRun RunProgram(const char* binary, const std::vector<std::string>& args,
-                   const std::filesystem::path& workdir) {
-  // Captures live outside `workdir`, so tests can check that the tool created
-  // nothing there.
-  TempDir capture;
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
+// `text` with every kNewline turned into "\n".
+std::string UnixLines(std::string text) {
+  if (std::string(kNewline) == "\n") {
+    return text;
+  }
+  std::string lines;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\r\n") == 0) {
+      continue;  // the "\n" follows
+    }
+    lines += text[at];
+  }
+  return lines;
+}
 
-  std::vector<std::string> argv_storage{std::filesystem::path(binary).filename().string()};
-  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+// Starts `program` with `args` in `workdir`, its standard output and error
+// going to the files named, its standard input empty; returns the exit
+// status.
+int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
+        const std::filesystem::path& workdir, const std::filesystem::path& out,
+        const std::filesystem::path& err);
+
+#ifdef _WIN32
+
+std::wstring Wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return arg;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes double only before a quote, which is escaped itself.
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// The programs lie beside the test executable.
+std::filesystem::path BesideTests(const char* name) {
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return std::filesystem::path(std::wstring(self, length)).parent_path() / name;
+}
+
+int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
+        const std::filesystem::path& workdir, const std::filesystem::path& out,
+        const std::filesystem::path& err) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const auto create = [&](const std::filesystem::path& path, DWORD access, DWORD disposition) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE outHandle = create(out, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE errHandle = create(err, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE inHandle = create(L"NUL", GENERIC_READ, OPEN_EXISTING);
+
+  std::wstring commandLine = Quoted(program.filename().wstring());
+  for (const std::string& arg : args) {
+    commandLine += L" " + Quoted(Wide(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inHandle;
+  startup.hStdOutput = outHandle;
+  startup.hStdError = errHandle;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, workdir.c_str(), &startup, &process);
+  CloseHandle(outHandle);
+  CloseHandle(errHandle);
+  CloseHandle(inHandle);
+  if (!started) {
+    throw std::runtime_error("cannot start " + program.u8string());
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
+
+#else
+
+std::filesystem::path BesideTests(const char* name) { return name; }
+
+int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
+        const std::filesystem::path& workdir, const std::filesystem::path& out,
+        const std::filesystem::path& err) {
+  std::vector<std::string> argvStorage{program.filename().string()};
+  argvStorage.insert(argvStorage.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& arg : argv_storage) {
+  for (std::string& arg : argvStorage) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
@@ -46,14 +143,14 @@ ToolRun RunProgram(const char* binary, const std::vector<std::string>& args,
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
-        chdir(workdir.c_str()) != 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int inFd = open("/dev/null", O_RDONLY);
+    if (outFd < 0 || errFd < 0 || inFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
+        dup2(inFd, 0) < 0 || chdir(workdir.c_str()) != 0) {
       _exit(127);
     }
-    execv(binary, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 
@@ -63,22 +160,36 @@ ToolRun RunProgram(const char* binary, const std::vector<std::string>& args,
       throw std::runtime_error("waitpid failed");
     }
   }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+#endif
+
+ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& workdir) {
+  // Captures live outside `workdir`, so tests can check that the program
+  // created nothing there.
+  TempDir capture;
   ToolRun run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
+  run.status = Run(program, args, workdir, capture / "stdout", capture / "stderr");
+  run.rawOut = Slurp(capture / "stdout");
+  run.rawErr = Slurp(capture / "stderr");
+  run.out = UnixLines(run.rawOut);
+  run.err = UnixLines(run.rawErr);
   return run;
 }
 
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
-  return RunProgram(RURAZA_BINARY, args, workdir);
+  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir);
 }
 
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
-  return RunProgram(RURAZA_INSPECT_BINARY, args, workdir);
+  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir);
 }
+
+#ifndef _WIN32
 
 FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
   pid_ = fork();
@@ -104,5 +215,7 @@ FifoWriter::~FifoWriter() {
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
+
+#endif
 
 }  // namespace d88test

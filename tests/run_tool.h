@@ -10,21 +10,32 @@
 
 namespace d88test {
 
+// How the programs' text output ends its lines on this system: standard
+// output and error are in text mode, which writes CRLF on Windows.
+#ifdef _WIN32
+inline constexpr char kNewline[] = "\r\n";
+#else
+inline constexpr char kNewline[] = "\n";
+#endif
+
 struct ToolRun {
-  int status = -1;  // exit status; -1 when the program did not exit normally
-  std::string out;  // everything written to standard output
-  std::string err;  // everything written to standard error
+  int status = -1;     // exit status; -1 when the program did not exit normally
+  std::string out;     // everything written to standard output, lines ended by "\n"
+  std::string err;     // everything written to standard error, lines ended by "\n"
+  std::string rawOut;  // the same, byte for byte as written (kNewline)
+  std::string rawErr;
 };
 
-// Runs ruraza with exactly `args` (no shell in between) in `workdir`.
+// Runs ruraza with exactly `args` (UTF-8; no shell in between) in `workdir`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir);
 
 // The same for ruraza-inspect.
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir);
 
+#ifndef _WIN32
 // A child process that opens the FIFO at `path` for writing (which waits
 // for a reader), writes `bytes` and exits. Destruction stops it if no reader
-// came, and waits for it.
+// came, and waits for it. (POSIX FIFOs.)
 class FifoWriter {
  public:
   FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
@@ -35,6 +46,7 @@ class FifoWriter {
  private:
   int pid_;
 };
+#endif
 
 }  // namespace d88test
 

@@ -2,8 +2,12 @@
 // be opened, seen from outside the process.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,40 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
                                            RefusedCase{"Directory", {"folder"}, kOpenFailed}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Text goes out as the system writes text: CRLF ends lines on Windows. The
+// open-failure message keeps its 29 Shift-JIS bytes before the line end.
+TEST(LineEndTest, MessagesEndLinesAsTheSystemWritesText) {
+  TempDir work;
+  d88test::WriteFile(work / "disk.d88", d88test::BuildD88({d88test::UniformImage(1, 2)}));
+  const std::string newline = d88test::kNewline;
+
+  EXPECT_EQ(RunTool({}, work.path()).rawErr, "Usage: ruraza [d88file]" + newline);
+  EXPECT_EQ(RunTool({"missing.d88"}, work.path()).rawErr, kOpenFailed.substr(0, 29) + newline);
+  std::string created;
+  for (int job = 1; job <= 5; ++job) {
+    created += "KUV0" + std::to_string(job) + ".BIN was created." + newline;
+  }
+  EXPECT_EQ(RunTool({"disk.d88"}, work.path()).rawOut, created);
+}
+
+// A disk file named in any script opens, whatever the system's code page:
+// the name reaches the program as UTF-8 and the reader opens it as such.
+TEST(NameRunTest, DiskFileNamedInAnyScript) {
+  const char* const names[] = {"ディスク.d88", "Δίσκος.d88", "диск A.d88", "디스크 💾.d88"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TempDir work;
+    d88test::WriteFile(
+        work.path() / std::filesystem::u8path(name),
+        d88test::BuildD88({d88test::UniformImage(1, 2), d88test::UniformImage(2, 2)}));
+    const d88test::ToolRun run = RunTool({name}, work.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 5 * std::string("KUV01.BIN was created.\n").size());
+    EXPECT_EQ(d88test::ReadFile(work / "KUV01.BIN").size(), 2048u);
+  }
+}
+
+#ifndef _WIN32
 // A disk file fed through a FIFO cannot be read by offset: it is refused
 // rather than read as a file of no images. (POSIX FIFO.)
 TEST(FifoRunTest, DiskFileThroughAFifoIsRefused) {
@@ -70,5 +108,6 @@ TEST(FifoRunTest, DiskFileThroughAFifoIsRefused) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(d88test::ListDir(work.path()), std::vector<std::string>{"disk.fifo"});
 }
+#endif
 
 }  // namespace

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -192,6 +198,15 @@ Outputs Without(Outputs outputs, const std::string& name) {
   return outputs;
 }
 
+// The system's reason for a folder that stands where an output file should
+// be: POSIX opens the folder and refuses to write it; Windows refuses to
+// open it.
+#ifdef _WIN32
+constexpr int kFolderInTheWay = EACCES;
+#else
+constexpr int kFolderInTheWay = EISDIR;
+#endif
+
 TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
   // One image, so KUV04.BIN shows that job 3 still read its run.
   std::filesystem::create_directory(work / "KUV03.BIN");
@@ -199,12 +214,56 @@ TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CreatedLinesExcept("KUV03.BIN"));
-  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(EISDIR)) + "\n");
+  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(kFolderInTheWay)) + "\n");
   EXPECT_EQ(Written(), Without(OneImageOutputs(Image0()), "KUV03.BIN"));
   EXPECT_TRUE(std::filesystem::is_empty(work / "KUV03.BIN"));
   ExpectDiskUnchanged();
 }
 
+TEST_F(ToolRunTest, ReadOnlyOutputInTheWay) {
+  const std::filesystem::path kept = work / "KUV02.BIN";
+  d88test::WriteFile(kept, Bytes(10, 0x77));
+  const auto writable = std::filesystem::status(kept).permissions();
+  std::filesystem::permissions(kept, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  if (std::ofstream(kept, std::ios::app).is_open()) {
+    std::filesystem::permissions(kept, writable);
+    GTEST_SKIP() << "this process may write a read-only file (root, or wine run by root)";
+  }
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+  std::filesystem::permissions(kept, writable);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CreatedLinesExcept("KUV02.BIN"));
+  EXPECT_EQ(run.err, "ruraza: KUV02.BIN: " + std::string(std::strerror(EACCES)) + "\n");
+  Outputs expected = TwoImageOutputs(Image0(), Image1());
+  expected["KUV02.BIN"] = Bytes(10, 0x77);  // neither written nor removed
+  EXPECT_EQ(Written(), expected);
+  ExpectDiskUnchanged();
+}
+
+#ifdef _WIN32
+// Windows: a file that another process holds open without sharing cannot be
+// opened for writing (a sharing violation), even by an administrator.
+TEST_F(ToolRunTest, LockedOutputInTheWay) {
+  const std::filesystem::path locked = work / "KUV04.BIN";
+  d88test::WriteFile(locked, Bytes(10, 0x77));
+  const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+  CloseHandle(holder);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CreatedLinesExcept("KUV04.BIN"));
+  EXPECT_EQ(run.err, "ruraza: KUV04.BIN: " + std::string(std::strerror(EACCES)) + "\n");
+  Outputs expected = TwoImageOutputs(Image0(), Image1());
+  expected["KUV04.BIN"] = Bytes(10, 0x77);
+  EXPECT_EQ(Written(), expected);
+}
+#else
+// POSIX: a symbolic link to /dev/full, whose writes fail when flushed.
 TEST_F(ToolRunTest, FullDeviceLeavesNoPartialFile) {
   ASSERT_TRUE(std::filesystem::exists("/dev/full"));
   std::filesystem::create_symlink("/dev/full", work / "KUV02.BIN");
@@ -217,6 +276,7 @@ TEST_F(ToolRunTest, FullDeviceLeavesNoPartialFile) {
   EXPECT_EQ(Written(), Without(TwoImageOutputs(Image0(), Image1()), "KUV02.BIN"));
   ExpectDiskUnchanged();
 }
+#endif
 
 struct InputCase {
   const char* label;
@@ -252,19 +312,22 @@ TEST_P(InputNamedAsOutputTest, IsNeverOverwritten) {
   EXPECT_EQ(Written(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, InputNamedAsOutputTest,
-                         ::testing::Values(InputCase{"SameName", "KUV01.BIN", {}},
-                                           InputCase{"Symlink", "KUV04.BIN",
-                                                     [](const std::filesystem::path& folder) {
-                                                       std::filesystem::create_symlink(
-                                                           "disk.d88", folder / "KUV04.BIN");
-                                                     }},
-                                           InputCase{"HardLink", "KUV05.BIN",
-                                                     [](const std::filesystem::path& folder) {
-                                                       std::filesystem::create_hard_link(
-                                                           folder / "disk.d88",
-                                                           folder / "KUV05.BIN");
-                                                     }}),
+const InputCase kInputCases[] = {
+    {"SameName", "KUV01.BIN", {}},
+    {"HardLink", "KUV05.BIN",
+     [](const std::filesystem::path& folder) {
+       std::filesystem::create_hard_link(folder / "disk.d88", folder / "KUV05.BIN");
+     }},
+#ifndef _WIN32
+    // POSIX: a symbolic link (Windows makes them only with a privilege).
+    {"Symlink", "KUV04.BIN",
+     [](const std::filesystem::path& folder) {
+       std::filesystem::create_symlink("disk.d88", folder / "KUV04.BIN");
+     }},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, InputNamedAsOutputTest, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
