@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "inspect/inspector.h"
-#include "tool/arguments.h"
+#include "tool/platform.h"
 
 int main(int argc, char** argv) {
   // Reports can be large; nothing else in the process writes through C stdio.
@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   if (!args.empty()) {
     args.erase(args.begin());  // the program's name
   }
+  const ruraza::Utf8Console console;  // names and paths are UTF-8
   return inspect::RunInspector(args, std::cout, std::cerr);
 }

@@ -1,4 +1,4 @@
-#include "tool/arguments.h"
+#include "tool/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -39,11 +39,28 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return args;
 }
 
+Utf8Console::Utf8Console() {
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    previousCodePage_ = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+  }
+}
+
+Utf8Console::~Utf8Console() {
+  if (previousCodePage_ != 0) {
+    SetConsoleOutputCP(previousCodePage_);
+  }
+}
+
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 #endif
 

@@ -1,0 +1,35 @@
+// Where Windows and POSIX systems differ for the programs: how they get their
+// command line, and how a console shows their UTF-8 text. Each difference is
+// hidden here, once.
+
+#ifndef RURAZA_TOOL_PLATFORM_H_
+#define RURAZA_TOOL_PLATFORM_H_
+
+#include <string>
+#include <vector>
+
+namespace ruraza {
+
+// The program's arguments, the program name first, as UTF-8. On Windows
+// they are taken from the wide command line (main's own `argv` is in the
+// system's code page, which cannot hold every name); elsewhere they are
+// `argv` as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// While one lives, a Windows console that standard output writes to shows
+// UTF-8 text as such (its code page is set back afterwards); elsewhere, and
+// when output goes to a file or a pipe, it does nothing.
+class Utf8Console {
+ public:
+  Utf8Console();
+  ~Utf8Console();
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+  unsigned int previousCodePage_ = 0;  // 0: nothing to set back
+};
+
+}  // namespace ruraza
+
+#endif  // RURAZA_TOOL_PLATFORM_H_
