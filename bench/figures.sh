@@ -19,25 +19,38 @@ instructions() {
 }
 
 # The static ruraza on the sample disk against /bin/true: instructions, and
-# median wall times in one paired hyperfine run.
+# median wall times in paired hyperfine runs, three rounds of each kind (one
+# run alone moves with the load of a shared machine): with the five output
+# files removed before every run, and replacing them. On ext4, a file that is
+# truncated and rewritten is written back when it is closed (auto_da_alloc),
+# so replacing costs the disk's time.
 static_figures() {
   cmake -S "$top" -B "$top/build-static" -DCMAKE_BUILD_TYPE=Release -DRURAZA_STATIC=ON >/dev/null
   cmake --build "$top/build-static" -j2 --target ruraza sample_disk >/dev/null
   local bin="$top/build-static/ruraza" disk="$top/build-static/sample.d88"
-  local run_ir true_ir
+  local run_ir true_ir round
   run_ir=$(cd "$work" && instructions "$bin" "$disk")
   true_ir=$(instructions /bin/true)
   echo "instructions, static ruraza on the sample: $run_ir"
   echo "instructions, /bin/true:                   $true_ir"
   awk -v a="$run_ir" -v b="$true_ir" 'BEGIN { printf "ratio: %.3f\n", a / b }'
-  (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json static.json \
-    "$bin $disk" "/bin/true" >/dev/null 2>&1)
-  python3 - "$work/static.json" <<'PY'
-import json, sys
-run, true = json.load(open(sys.argv[1]))["results"]
-print(f"median wall time, static ruraza on the sample: {run['median'] * 1e3:.3f} ms")
-print(f"median wall time, /bin/true: {true['median'] * 1e3:.3f} ms")
-print(f"ratio: {run['median'] / true['median']:.2f}")
+  for round in 1 2 3; do
+    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "new-$round.json" \
+      --prepare "rm -f KUV01.BIN KUV02.BIN KUV03.BIN KUV04.BIN KUV05.BIN" \
+      "$bin $disk" "/bin/true" >/dev/null 2>&1)
+    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "replace-$round.json" \
+      "$bin $disk" "/bin/true" >/dev/null 2>&1)
+  done
+  python3 - "$work" <<'PY'
+import json, statistics, sys
+for kind, label in (("new", "new output files"), ("replace", "replacing the output files")):
+    ratios = []
+    for round in (1, 2, 3):
+        run, true = json.load(open(f"{sys.argv[1]}/{kind}-{round}.json"))["results"]
+        ratios.append(run["median"] / true["median"])
+        print(f"median wall time, static ruraza, {label}: {run['median'] * 1e3:.3f} ms, "
+              f"/bin/true: {true['median'] * 1e3:.3f} ms, ratio {ratios[-1]:.2f}")
+    print(f"{label}: median of the ratios {statistics.median(ratios):.2f}")
 PY
 }
 if [ "${1:-}" = static ]; then
