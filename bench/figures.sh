@@ -1,24 +1,68 @@
 #!/usr/bin/env bash
 # Prints the performance figures of the README for this machine: instruction
 # counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
-# ruraza-inspect on the 64-image benchmark file, and the Google Benchmark
-# results. Needs valgrind, hyperfine, /usr/bin/time and libbenchmark-dev.
-# Run from the top of a clone:  bash bench/figures.sh
+# ruraza-inspect on the 64-image benchmark file, the Google Benchmark
+# results, and the static ruraza (RURAZA_STATIC, built into build-static/)
+# against /bin/true. Needs valgrind, hyperfine, /usr/bin/time and
+# libbenchmark-dev.
+# Run from the top of a clone:  bash bench/figures.sh [static]
+# With "static", only the static ruraza's figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRURAZA_BENCHMARK=ON >/dev/null
-cmake --build build-bench -j2 >/dev/null
-bin="$PWD/build-bench/ruraza"
-disk="$PWD/build-bench/sample.d88"
+top="$PWD"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cd "$work"
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : //p'
 }
+
+# The static ruraza on the sample disk against /bin/true: instructions, and
+# median wall times in paired hyperfine runs, three rounds of each kind (one
+# run alone moves with the load of a shared machine): with the five output
+# files removed before every run, and replacing them. On ext4, a file that is
+# truncated and rewritten is written back when it is closed (auto_da_alloc),
+# so replacing costs the disk's time.
+static_figures() {
+  cmake -S "$top" -B "$top/build-static" -DCMAKE_BUILD_TYPE=Release -DRURAZA_STATIC=ON >/dev/null
+  cmake --build "$top/build-static" -j2 --target ruraza sample_disk >/dev/null
+  local bin="$top/build-static/ruraza" disk="$top/build-static/sample.d88"
+  local run_ir true_ir round
+  run_ir=$(cd "$work" && instructions "$bin" "$disk")
+  true_ir=$(instructions /bin/true)
+  echo "instructions, static ruraza on the sample: $run_ir"
+  echo "instructions, /bin/true:                   $true_ir"
+  awk -v a="$run_ir" -v b="$true_ir" 'BEGIN { printf "ratio: %.3f\n", a / b }'
+  for round in 1 2 3; do
+    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "new-$round.json" \
+      --prepare "rm -f KUV01.BIN KUV02.BIN KUV03.BIN KUV04.BIN KUV05.BIN" \
+      "$bin $disk" "/bin/true" >/dev/null 2>&1)
+    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "replace-$round.json" \
+      "$bin $disk" "/bin/true" >/dev/null 2>&1)
+  done
+  python3 - "$work" <<'PY'
+import json, statistics, sys
+for kind, label in (("new", "new output files"), ("replace", "replacing the output files")):
+    ratios = []
+    for round in (1, 2, 3):
+        run, true = json.load(open(f"{sys.argv[1]}/{kind}-{round}.json"))["results"]
+        ratios.append(run["median"] / true["median"])
+        print(f"median wall time, static ruraza, {label}: {run['median'] * 1e3:.3f} ms, "
+              f"/bin/true: {true['median'] * 1e3:.3f} ms, ratio {ratios[-1]:.2f}")
+    print(f"{label}: median of the ratios {statistics.median(ratios):.2f}")
+PY
+}
+if [ "${1:-}" = static ]; then
+  static_figures
+  exit 0
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRURAZA_BENCHMARK=ON >/dev/null
+cmake --build build-bench -j2 >/dev/null
+bin="$PWD/build-bench/ruraza"
+disk="$PWD/build-bench/sample.d88"
+cd "$work"
 run_ir=$(instructions "$bin" "$disk")
 usage_ir=$(instructions "$bin" || true)
 echo "instructions, whole run on the sample: $run_ir"
@@ -58,3 +102,5 @@ done
 
 "$OLDPWD/build-bench/d88_benchmark" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|median|ERROR'
+
+static_figures
