@@ -211,10 +211,14 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       tr.problems.push_back("offset " + std::to_string(tr.entry) + " lies beyond the disk size " +
                             std::to_string(image.diskSize) + ": the track is not read");
     } else {
+      // One sector more than is kept shows whether the walk goes on.
       const d88::TrackEnd walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
         tr.sectors.push_back(header);
-        return tr.sectors.size() < MAX_LISTED_SECTORS;
+        return tr.sectors.size() <= MAX_LISTED_SECTORS;
       });
+      if (walked == d88::TrackEnd::kStopped) {
+        tr.sectors.pop_back();
+      }
       CheckSectors(tr, walked, image.offset + held, fileSize);
     }
     visit(tr);

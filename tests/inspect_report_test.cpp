@@ -212,6 +212,29 @@ TEST(InspectReportTest, ImagesTracksAndSectorsAsStored) {
   }
 }
 
+// Tracks of 256 and 257 sectors (128 bytes each): the first is listed
+// whole; the second is followed no further than 256 sectors, and says so.
+TEST(InspectReportTest, WalksAreFollowedUpTo256Sectors) {
+  ImageSpec image;
+  for (const std::int32_t count : {256, 257}) {
+    d88test::TrackSpec track = d88test::UniformTrack(7, count - 256, 1, 1, 128);
+    track.sectors.resize(static_cast<std::size_t>(count), track.sectors.front());
+    for (std::size_t i = 0; i < track.sectors.size(); ++i) {
+      track.sectors[i].n = 0;
+      track.sectors[i].c = static_cast<std::uint8_t>(i / 256);
+      track.sectors[i].r = static_cast<std::uint8_t>(i % 256);
+    }
+    image.tracks.push_back(track);
+  }
+  const Json report = Inspect(d88test::BuildD88({image}), {"--json", "--sectors"}).report;
+  const Json& tracks = report["images"][0]["tracks"];
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0]["sectors"].size(), 256u);
+  EXPECT_FALSE(AnyContains(tracks[0]["problems"], "goes on past"));
+  EXPECT_EQ(tracks[1]["sectors"].size(), 256u);
+  EXPECT_TRUE(AnyContains(tracks[1]["problems"], "goes on past 256 sectors"));
+}
+
 TEST(InspectReportTest, NamesAreConvertedFromShiftJis) {
   // "ディスク" (disk) in Shift-JIS, half-width katakana, and bytes that are no
   // character.
