@@ -88,22 +88,24 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     if (job.zeroBytes > 0) {
       buffer[0] = ByteSource{};  // the prefix is written from byte 0, set to 0
     }
+    // Each piece of the run: the bytes the file delivered now stand in the
+    // buffer, each remembering where it came from.
+    const auto record = [&](const d88::RunPiece& piece) {
+      report.run.push_back(piece);
+      for (std::int32_t i = 0; i < piece.delivered; ++i) {
+        buffer[piece.bufferOffset + i] = ByteSource{ByteSource::Kind::kSector,
+                                                    jobIndex,
+                                                    job.image,
+                                                    piece.track,
+                                                    piece.c,
+                                                    piece.h,
+                                                    piece.r,
+                                                    piece.n,
+                                                    i};
+      }
+    };
     report.read = reader.ReadSectors(job.track, job.c, job.h, job.r, job.n, scratch.get(),
-                                     job.runLength, [&](const d88::RunPiece& piece) {
-                                       report.run.push_back(piece);
-                                       for (std::int32_t i = 0; i < piece.delivered; ++i) {
-                                         buffer[piece.bufferOffset + i] =
-                                             ByteSource{ByteSource::Kind::kSector,
-                                                        jobIndex,
-                                                        job.image,
-                                                        piece.track,
-                                                        piece.c,
-                                                        piece.h,
-                                                        piece.r,
-                                                        piece.n,
-                                                        i};
-                                       }
-                                     });
+                                     job.runLength, record);
     report.complete = job.sliceOffset + job.sliceLength <= report.read;
 
     std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes),
