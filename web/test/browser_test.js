@@ -30,6 +30,7 @@ const fflate = require(path.join(npmModules, 'fflate'));
 const pageDir = path.resolve(webBuild, 'page');
 const artefacts = path.resolve(webBuild, 'browser-test');
 const ruraza = path.resolve(nativeBuild, 'ruraza');
+const inspector = path.resolve(nativeBuild, 'ruraza-inspect');
 const sampleDisk = path.resolve(nativeBuild, 'sample.d88');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const OUTPUTS = ['KUV01.BIN', 'KUV02.BIN', 'KUV03.BIN', 'KUV04.BIN', 'KUV05.BIN'];
@@ -57,13 +58,25 @@ function makeDisks(dir) {
     sample: path.join(dir, 'sample.d88'),
     a: path.join(dir, 'A.d88'),
     b: path.join(dir, 'B.d88'),
+    one: path.join(dir, 'one.d88'),
     tiny: path.join(dir, 'tiny.d88'),
   };
   fs.writeFileSync(disks.sample, sample);
   fs.writeFileSync(disks.a, sample.subarray(0, firstSize));
   fs.writeFileSync(disks.b, sample.subarray(firstSize));
+  // Disk A alone, named in Shift-JIS: "ディスクＡ" and a byte that is no character.
+  const one = Buffer.from(sample.subarray(0, firstSize));
+  one.fill(0, 0, 16);
+  Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e, 0x82, 0x60, 0xa0]).copy(one);
+  fs.writeFileSync(disks.one, one);
   fs.writeFileSync(disks.tiny, sample.subarray(0, 100));
   return disks;
+}
+
+// The image names as the native ruraza-inspect reports them.
+function nativeNames(disk) {
+  const run = childProcess.spawnSync(inspector, ['--json', disk], { encoding: 'utf8' });
+  return JSON.parse(run.stdout).images.map((image) => image.name);
 }
 
 function nativeFiles(disk, dir) {
@@ -201,7 +214,7 @@ async function main() {
     const disks = makeDisks(work);
     const expected = {
       sample: nativeFiles(disks.sample, path.join(work, 'native-sample')),
-      a: nativeFiles(disks.a, path.join(work, 'native-a')),
+      one: nativeFiles(disks.one, path.join(work, 'native-one')),
     };
 
     server = await serve(pageDir);
@@ -221,7 +234,7 @@ async function main() {
     const nextDownload = watchDownloads(cdp, downloads);
 
     const page = await browser.newPage();
-    await page.setViewport({ width: 1100, height: 900 });
+    await page.setViewport({ width: 1000, height: 900 });
     const requests = [];
     const loaded = [];
     const problems = [];
@@ -235,8 +248,10 @@ async function main() {
       if (message.type() === 'error') problems.push('console: ' + message.text());
     });
     await page.goto(origin + '/', { waitUntil: 'networkidle0' });
-    await page.waitForFunction(() => !document.getElementById('files').disabled,
-      { timeout: TIMEOUT_MS });
+    await page.waitForFunction(() => !document.getElementById('files').disabled ||
+      !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
+    assert.equal(await page.$eval('#error', (node) => node.hidden ? null : node.textContent), null,
+      'the page is ready');
     const pageBytes = loaded.reduce((sum, item) => sum + item.bytes, 0);
 
     const figures = [];
@@ -250,20 +265,23 @@ async function main() {
         const maps = await page.$$eval('.map svg', (nodes) => nodes.length);
         assert.ok(maps >= 2, 'a track map for each image');
         assertSameFiles(await downloadEach(page, nextDownload), expected.sample);
-        await page.screenshot({ path: path.join(artefacts, 'screenshot.png'), fullPage: true });
       });
 
     await check('the zip holds the same five files', async () => {
       assertSameFiles(await downloadZip(page, nextDownload, 'sample-KUV.zip'), expected.sample);
     });
 
-    await check('focusing a track shows its sectors', async () => {
-      await page.$eval('.map .cell[tabindex="0"]', (cell) => cell.focus());
-      await page.keyboard.press('ArrowRight');
-      await page.keyboard.press('ArrowDown');
-      const text = await page.$eval('.map .details', (node) => node.textContent);
-      assert.match(text, /Track 3, cylinder 1 head 1: 9 sectors/);
-      assert.match(text, /Sectors of track 3/);
+    await check('moving to a track with the keyboard shows its sectors', async () => {
+      // Image 1, from track 0 to track 7 (C3 H1), where KUV01.BIN's run starts.
+      await page.$eval('.map:nth-child(2) .cell[tabindex="0"]', (cell) => cell.focus());
+      for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown']) {
+        await page.keyboard.press(key);
+      }
+      const text = await page.$eval('.map:nth-child(2) .details', (node) => node.textContent);
+      assert.match(text, /Track 7, cylinder 3 head 1: 9 sectors, read by ruraza/);
+      assert.match(text, /KUV01\.BIN's run reads R6, R7, R8, R9/);
+      assert.match(text, /Sectors of track 7/);
+      await page.screenshot({ path: path.join(artefacts, 'screenshot.png'), fullPage: true });
     });
 
     await check('disks A and B as two files: the same five files', async () => {
@@ -276,7 +294,7 @@ async function main() {
 
     await check('a one-image disk: the missing image named, the files as the native ones',
       async () => {
-        const { error } = await choose(page, disks.a);
+        const { error } = await choose(page, disks.one);
         assert.equal(error, null);
         const warning = await page.$eval('#warnings', (node) => node.textContent);
         assert.match(warning, /only one disk image/);
@@ -286,7 +304,10 @@ async function main() {
         assert.equal(states[0], '⚠ Incomplete: image 1 is not in the file');
         // After another disk in the same page: each disk starts afresh, as a
         // native run does.
-        assertSameFiles(await downloadZip(page, nextDownload, 'A-KUV.zip'), expected.a);
+        assertSameFiles(await downloadZip(page, nextDownload, 'one-KUV.zip'), expected.one);
+        const names = await page.$$eval('#images td.name', (cells) => cells.map((c) => c.textContent));
+        assert.deepEqual(names, nativeNames(disks.one));
+        assert.equal(names[0], 'ディスクＡ\\xA0');
       });
 
     await check('a file of 100 bytes: an error in words, and the page goes on', async () => {
@@ -297,6 +318,14 @@ async function main() {
       assert.equal(again.error, null);
       figures.push('sample disk shown again, in the same page, in ' + again.shownInMs.toFixed(1) +
         ' ms');
+    });
+
+    await check('a file over the limit: an error that says the limit', async () => {
+      const huge = path.join(work, 'huge.d88');
+      fs.closeSync(fs.openSync(huge, 'w'));
+      fs.truncateSync(huge, 257 * 1024 * 1024); // sparse: takes no room
+      const { error } = await choose(page, huge);
+      assert.match(error || '', /huge\.d88 is 257\.0 MiB .*: this page holds disk files of up to 256 MiB/);
     });
 
     if (benchDisk) {
