@@ -167,6 +167,10 @@
     const started = performance.now();
     clearError();
     if (files.length === 0) return;
+    if (!wasmModule) {
+      showError('The page is still loading: choose the file again in a moment.');
+      return;
+    }
     if (files.length > 2) {
       showError('Choose one D88 file, or two: disk A and disk B. ' + files.length +
         ' files were given.');

@@ -59,6 +59,7 @@ function makeDisks(dir) {
     a: path.join(dir, 'A.d88'),
     b: path.join(dir, 'B.d88'),
     one: path.join(dir, 'one.d88'),
+    gap: path.join(dir, 'gap.d88'),
     tiny: path.join(dir, 'tiny.d88'),
   };
   fs.writeFileSync(disks.sample, sample);
@@ -69,14 +70,17 @@ function makeDisks(dir) {
   one.fill(0, 0, 16);
   Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e, 0x82, 0x60, 0xa0]).copy(one);
   fs.writeFileSync(disks.one, one);
+  // Both disks, with track 41 of disk B gone from its track table.
+  const gap = Buffer.from(sample);
+  gap.writeUInt32LE(0, firstSize + 0x20 + 4 * 41);
+  fs.writeFileSync(disks.gap, gap);
   fs.writeFileSync(disks.tiny, sample.subarray(0, 100));
   return disks;
 }
 
-// The image names as the native ruraza-inspect reports them.
-function nativeNames(disk) {
-  const run = childProcess.spawnSync(inspector, ['--json', disk], { encoding: 'utf8' });
-  return JSON.parse(run.stdout).images.map((image) => image.name);
+// The native ruraza-inspect's JSON report.
+function nativeReport(disk) {
+  return JSON.parse(childProcess.spawnSync(inspector, ['--json', disk], { encoding: 'utf8' }).stdout);
 }
 
 function nativeFiles(disk, dir) {
@@ -306,9 +310,23 @@ async function main() {
         // native run does.
         assertSameFiles(await downloadZip(page, nextDownload, 'one-KUV.zip'), expected.one);
         const names = await page.$$eval('#images td.name', (cells) => cells.map((c) => c.textContent));
-        assert.deepEqual(names, nativeNames(disks.one));
+        assert.deepEqual(names, nativeReport(disks.one).images.map((image) => image.name));
         assert.equal(names[0], 'ディスクＡ\\xA0');
       });
+
+    await check('a track missing: the files that lack it say where their runs stop', async () => {
+      const { error } = await choose(page, disks.gap);
+      assert.equal(error, null);
+      const states = await page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
+      const causes = nativeReport(disks.gap).outputs.map((output) => output.cause);
+      assert.ok(causes[3] && /track 41/.test(causes[3]), 'KUV04.BIN lacks track 41: ' + causes[3]);
+      assert.deepEqual(states,
+        causes.map((cause) => (cause === null ? '✓ Complete' : '⚠ Incomplete: ' + cause)));
+      const stops = await page.$$eval('.map:nth-child(2) .cell.stop',
+        (cells) => cells.map((cell) => cell.getAttribute('aria-label')));
+      assert.equal(stops.length, 1);
+      assert.match(stops[0], /^Track 41, cylinder 20 head 1: absent, a run of ruraza stops here/);
+    });
 
     await check('a file of 100 bytes: an error in words, and the page goes on', async () => {
       const { error } = await choose(page, disks.tiny);
