@@ -209,6 +209,8 @@ async function main() {
     browser = null;
     if (server) server.close();
     server = null;
+    fs.rmSync(path.join(artefacts, 'browser.pid'), { force: true });
+    fs.rmSync(work, { recursive: true, force: true });
   };
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.on(signal, () => stop().finally(() => process.exit(1)));
@@ -371,8 +373,6 @@ async function main() {
     for (const line of figures) console.log('      ' + line);
   } finally {
     await stop();
-    fs.rmSync(path.join(artefacts, 'browser.pid'), { force: true });
-    fs.rmSync(work, { recursive: true, force: true });
   }
   console.log(passed + ' passed, ' + failed + ' failed');
   process.exitCode = failed === 0 ? 0 : 1;
