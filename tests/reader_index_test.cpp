@@ -134,16 +134,26 @@ const IndexCase kIndexCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+void ExpectOpenFails(const std::string& path) {
+  SCOPED_TRACE("path '" + path + "'");
+  D88Reader fresh;
+  EXPECT_FALSE(fresh.Open(path.c_str()));
+  EXPECT_EQ(fresh.GetImageCount(), 0);
+  EXPECT_FALSE(fresh.SelectImage(0));
+}
+
 TEST_F(ReaderTest, OpenFailsForPathsThatAreNotReadableFiles) {
+  ExpectOpenFails(d88test::Utf8(dir / "missing.d88"));
+  ExpectOpenFails(std::string());
+}
+
+TEST_F(ReaderTest, OpenFailsForAFolder) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "in the WebAssembly build's file system a folder opens and reads as an empty "
+                  "file, with no error to tell it apart";
+#endif
   std::filesystem::create_directory(dir / "folder");
-  for (const std::string& path :
-       {(dir / "missing.d88").string(), std::string(), (dir / "folder").string()}) {
-    SCOPED_TRACE("path '" + path + "'");
-    D88Reader fresh;
-    EXPECT_FALSE(fresh.Open(path.c_str()));
-    EXPECT_EQ(fresh.GetImageCount(), 0);
-    EXPECT_FALSE(fresh.SelectImage(0));
-  }
+  ExpectOpenFails(d88test::Utf8(dir / "folder"));
 }
 
 struct NameCase {

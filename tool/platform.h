@@ -27,7 +27,9 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
+#ifdef _WIN32
   unsigned int previousCodePage_ = 0;  // 0: nothing to set back
+#endif
 };
 
 }  // namespace ruraza
