@@ -69,12 +69,12 @@ class D88Reader {
 
   // Open(path): closes any file already open (as Open(nullptr) does), opens
   // `path` (UTF-8 on every system; on POSIX systems any bytes) for binary
-  // reading and indexes its images. Returns false, with no
-  // file open, when the path cannot be opened or cannot be read as a file (a
-  // directory, a read error). A readable file too short for one image header
-  // opens with 0 images. A file that cannot be positioned (a pipe, a FIFO, a
-  // socket) does not open either: images are found by their offsets. The
-  // current selection and the sector range are not touched.
+  // reading and indexes its images. Returns false, with no file open, when
+  // the path cannot be opened or cannot be read as a file (a directory, a
+  // read error), or when the file cannot be positioned (a pipe, a FIFO, a
+  // socket): images are found by their offsets. A readable file too short
+  // for one image header opens with 0 images. The current selection and the
+  // sector range are not touched.
   //
   // Indexing: image k+1 starts at the start of image k plus its disk size; it
   // stops at the first position where a whole image header cannot be read,
