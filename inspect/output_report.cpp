@@ -44,6 +44,20 @@ std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
   return "the file ends inside the sector";
 }
 
+// Two sources continue one piece: the same kind and, for sector bytes, the
+// same run and sector with `next` the byte after `previous`.
+bool Continues(const ByteSource& previous, const ByteSource& next) {
+  if (previous.kind != next.kind) {
+    return false;
+  }
+  if (next.kind != ByteSource::Kind::kSector) {
+    return true;
+  }
+  return previous.job == next.job && previous.image == next.image && previous.track == next.track &&
+         previous.c == next.c && previous.h == next.h && previous.r == next.r &&
+         previous.n == next.n && previous.offset + 1 == next.offset;
+}
+
 // Groups the sources of an output file into maximal pieces.
 std::vector<OutputPiece> Pieces(const std::vector<ByteSource>& sources) {
   std::vector<OutputPiece> pieces;
@@ -57,18 +71,6 @@ std::vector<OutputPiece> Pieces(const std::vector<ByteSource>& sources) {
 }
 
 }  // namespace
-
-bool Continues(const ByteSource& previous, const ByteSource& next) {
-  if (previous.kind != next.kind) {
-    return false;
-  }
-  if (next.kind != ByteSource::Kind::kSector) {
-    return true;
-  }
-  return previous.job == next.job && previous.image == next.image && previous.track == next.track &&
-         previous.c == next.c && previous.h == next.h && previous.r == next.r &&
-         previous.n == next.n && previous.offset + 1 == next.offset;
-}
 
 OutputReports InspectOutputs(d88::D88Reader& reader) {
   OutputReports reports;
@@ -114,16 +116,15 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
                    buffer.get() + job.sliceOffset + job.sliceLength);
     report.pieces = Pieces(sources);
 
-    if (!report.run.empty() && report.run.back().delivered < report.run.back().length) {
-      report.stopped = true;
-      report.stop = RunStop{report.run.back(), WhyNotWhole(reader, report.run.back())};
-    }
     if (!report.imageFound) {
       report.cause = "image " + std::to_string(job.image) + " is not in the file";
     } else if (!report.complete) {
-      report.cause = report.stopped ? "its run stops at " + SectorName(report.stop.piece) + ": " +
-                                          report.stop.reason
-                                    : "its run reads too little";
+      // A run that falls short ends with the piece it could not read whole.
+      const bool stopped =
+          !report.run.empty() && report.run.back().delivered < report.run.back().length;
+      report.cause = stopped ? "its run stops at " + SectorName(report.run.back()) + ": " +
+                                   WhyNotWhole(reader, report.run.back())
+                             : "its run reads too little";
     }
     ++index;
   });

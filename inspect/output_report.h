@@ -43,12 +43,6 @@ struct OutputPiece {
   ByteSource from;  // the source of the piece's first byte
 };
 
-// Where a run stopped short of its length, and why.
-struct RunStop {
-  d88::RunPiece piece;  // the piece it could not read whole
-  std::string reason;   // "sector not found in the track", ...
-};
-
 struct OutputReport {
   const ruraza::ExtractionJob* job = nullptr;
   std::int32_t size = 0;  // of the file: zero bytes and slice
@@ -58,8 +52,6 @@ struct OutputReport {
   bool complete = false;
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
   std::vector<d88::RunPiece> run;   // every piece the run asked for
-  bool stopped = false;             // the run ended before its length
-  RunStop stop;                     // valid when `stopped`
   // Why the file is not complete, in a few words; empty when it is.
   std::string cause;
 };
@@ -70,10 +62,6 @@ using OutputReports = std::array<OutputReport, JOB_COUNT>;
 // the sector range as the run does) and reports each output file in the
 // table's order. Reads what the run reads and nothing is written.
 OutputReports InspectOutputs(d88::D88Reader& reader);
-
-// Two sources continue one piece: the same kind and, for sector bytes, the
-// same run and sector with `next` the byte after `previous`.
-bool Continues(const ByteSource& previous, const ByteSource& next);
 
 }  // namespace inspect
 

@@ -375,6 +375,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   const std::int32_t imageCount = reader.GetImageCount();
   const OutputReports outputs = InspectOutputs(reader);
 
+  // Each section that needs the tracks walks them again, one image at a
+  // time, rather than keeping every image's walk: memory stays flat.
   WriteFile(fileName, fileSize, imageCount, out);
   WriteImageTable(reader, out);
   for (std::int32_t index = 0; index < imageCount; ++index) {
