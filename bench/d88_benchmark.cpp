@@ -25,7 +25,7 @@ const char* SampleDisk() { return RURAZA_SAMPLE_DISK; }
 void BM_ExtractionRun(benchmark::State& state) {
   const d88test::TempDir scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.path());
+  std::filesystem::current_path(scratch.Path());
   std::ostream discard(nullptr);
   for (auto _ : state) {
     d88::D88Reader reader;

@@ -112,7 +112,8 @@ bool D88Reader::SelectImage(std::int32_t index) {
     return false;  // The file shrank or failed since Open: no header, no image.
   }
   for (std::int32_t track = 0; track < TRACK_COUNT; ++track) {
-    trackOffsets[track] = AsSigned32(ReadLe32(header + TRACK_TABLE_OFFSET + 4 * track));
+    trackOffsets[track] =
+        AsSigned32(ReadLe32(header + TRACK_TABLE_OFFSET + std::ptrdiff_t{4} * track));
   }
   mediaType = header[MEDIA_TYPE_OFFSET];
   writeProtect = header[WRITE_PROTECT_OFFSET];
@@ -160,12 +161,12 @@ template <typename Visit>
 TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
   std::int64_t position = SeekTrack(track);
   if (position < 0) {
-    return TrackEnd::kNoTrack;
+    return TrackEnd::NO_TRACK;
   }
   std::uint8_t bytes[SECTOR_HEADER_SIZE];
   for (std::int64_t index = 1;; ++index) {
     if (ReadNext(bytes, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
-      return TrackEnd::kFileEnd;
+      return TrackEnd::FILE_END;
     }
     const SectorHeader header{
         {bytes[SECTOR_ID_OFFSET], bytes[SECTOR_ID_OFFSET + 1], bytes[SECTOR_ID_OFFSET + 2],
@@ -178,16 +179,16 @@ TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
         position,
     };
     if (header.sectorCount == 0) {
-      return TrackEnd::kZeroCount;
+      return TrackEnd::ZERO_COUNT;
     }
     if (visit(header)) {
-      return TrackEnd::kStopped;
+      return TrackEnd::STOPPED;
     }
     // Skip within the stream's buffer: a relative seek would drop the buffer
     // and cost a system call for every sector passed over.
     SkipNext(header.dataSize);
     if (index == header.sectorCount) {
-      return TrackEnd::kCountEnd;
+      return TrackEnd::COUNT_END;
     }
     position += SECTOR_HEADER_SIZE + header.dataSize;
   }

@@ -33,11 +33,11 @@ struct SectorHeader {
 
 // How a walk through a track ended.
 enum class TrackEnd {
-  kNoTrack,    // no file open, or the track lookup failed: nothing was read
-  kCountEnd,   // after the header whose sector count equals its position
-  kZeroCount,  // at a header whose sector count is 0 (not visited)
-  kFileEnd,    // at a header that the file no longer holds whole
-  kStopped,    // the caller stopped it
+  NO_TRACK,    // no file open, or the track lookup failed: nothing was read
+  COUNT_END,   // after the header whose sector count equals its position
+  ZERO_COUNT,  // at a header whose sector count is 0 (not visited)
+  FILE_END,    // at a header that the file no longer holds whole
+  STOPPED,     // the caller stopped it
 };
 
 // One piece of a run of sectors: the sector asked for, where its bytes go and
@@ -203,7 +203,7 @@ class D88Reader {
   std::int64_t SeekTrack(std::int32_t track);
   // The one walk through a track's sectors: calls visit(header) for each
   // sector with the file at the start of its data, and skips the data unless
-  // `visit` returns true, which ends the walk there (kStopped).
+  // `visit` returns true, which ends the walk there (STOPPED).
   template <typename Visit>
   TrackEnd WalkTrack(std::int32_t track, Visit visit);
   // The run behind both ReadSectors: observe(piece) after every piece.

@@ -38,7 +38,7 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
   if (sectors.empty()) {
     if (trackStart >= fileSize) {
       report.problems.push_back("its offset lies beyond the end of the file");
-    } else if (end == d88::TrackEnd::kFileEnd) {
+    } else if (end == d88::TrackEnd::FILE_END) {
       report.problems.push_back("cut short by the end of the file: no whole sector header");
     } else {
       report.problems.push_back("no sectors: the first header's sector count is 0");
@@ -47,17 +47,17 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
   }
 
   const SectorHeader& last = sectors.back();
-  if (end == d88::TrackEnd::kStopped) {
+  if (end == d88::TrackEnd::STOPPED) {
     report.problems.push_back("the walk through the track goes on past " +
                               std::to_string(MAX_LISTED_SECTORS) +
                               " sectors; only those are looked at");
-  } else if (end == d88::TrackEnd::kFileEnd ||
+  } else if (end == d88::TrackEnd::FILE_END ||
              last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize > fileSize) {
     report.problems.push_back("cut short by the end of the file after " +
                               std::to_string(sectors.size()) + " sectors");
   }
   const bool countsAgree =
-      end != d88::TrackEnd::kZeroCount &&
+      end != d88::TrackEnd::ZERO_COUNT &&
       std::all_of(sectors.begin(), sectors.end(), [&](const SectorHeader& sector) {
         return sector.sectorCount == sectors.front().sectorCount;
       });
@@ -66,7 +66,7 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
     for (const SectorHeader& sector : sectors) {
       counts[sector.sectorCount] += 1;
     }
-    if (end == d88::TrackEnd::kZeroCount) {
+    if (end == d88::TrackEnd::ZERO_COUNT) {
       counts[0] += 1;
     }
     std::string said;
@@ -216,7 +216,7 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
         tr.sectors.push_back(header);
         return tr.sectors.size() <= MAX_LISTED_SECTORS;
       });
-      if (walked == d88::TrackEnd::kStopped) {
+      if (walked == d88::TrackEnd::STOPPED) {
         tr.sectors.pop_back();
       }
       CheckSectors(tr, walked, image.offset + held, fileSize);

@@ -98,7 +98,7 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSiz
               {"problems", image.problems}};
   std::string text = Dump(header);
   text.pop_back();  // the closing brace: "tracks" follows
-  text.reserve(64 * 1024);
+  text.reserve(std::size_t{64} * 1024);
   text += ",\"tracks\":[";
   bool first = true;
   InspectTracks(reader, image, fileSize, [&](const TrackReport& track) {
@@ -113,7 +113,7 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSiz
   out << text << "]}";
 }
 
-bool IsZero(const ByteSource& from) { return from.kind != ByteSource::Kind::kSector; }
+bool IsZero(const ByteSource& from) { return from.kind != ByteSource::Kind::SECTOR; }
 
 Json OutputJson(const OutputReport& output) {
   Json pieces = Json::array();

@@ -28,7 +28,7 @@ std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
         }
         return !found;
       });
-  if (end == d88::TrackEnd::kNoTrack) {
+  if (end == d88::TrackEnd::NO_TRACK) {
     if (piece.track >= d88::TRACK_COUNT) {
       return "the track table ends at track " + std::to_string(d88::TRACK_COUNT - 1);
     }
@@ -50,7 +50,7 @@ bool Continues(const ByteSource& previous, const ByteSource& next) {
   if (previous.kind != next.kind) {
     return false;
   }
-  if (next.kind != ByteSource::Kind::kSector) {
+  if (next.kind != ByteSource::Kind::SECTOR) {
     return true;
   }
   return previous.job == next.job && previous.image == next.image && previous.track == next.track &&
@@ -95,7 +95,7 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     const auto record = [&](const d88::RunPiece& piece) {
       report.run.push_back(piece);
       for (std::int32_t i = 0; i < piece.delivered; ++i) {
-        buffer[piece.bufferOffset + i] = ByteSource{ByteSource::Kind::kSector,
+        buffer[piece.bufferOffset + i] = ByteSource{ByteSource::Kind::SECTOR,
                                                     jobIndex,
                                                     job.image,
                                                     piece.track,
@@ -111,7 +111,7 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     report.complete = job.sliceOffset + job.sliceLength <= report.read;
 
     std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes),
-                                    ByteSource{ByteSource::Kind::kPrefix});
+                                    ByteSource{ByteSource::Kind::PREFIX});
     sources.insert(sources.end(), buffer.get() + job.sliceOffset,
                    buffer.get() + job.sliceOffset + job.sliceLength);
     report.pieces = Pieces(sources);

@@ -20,11 +20,11 @@ inline constexpr std::size_t JOB_COUNT = std::size(ruraza::EXTRACTION_JOBS);
 // Where a byte of an output file comes from.
 struct ByteSource {
   enum class Kind : std::uint8_t {
-    kPrefix,  // the zero bytes a job writes before its slice
-    kZero,    // the work buffer's initial zeros: no run has read this byte
-    kSector,  // byte `offset` of the data of a sector that a run read
+    PREFIX,  // the zero bytes a job writes before its slice
+    ZERO,    // the work buffer's initial zeros: no run has read this byte
+    SECTOR,  // byte `offset` of the data of a sector that a run read
   };
-  Kind kind = Kind::kZero;
+  Kind kind = Kind::ZERO;
   std::int32_t job = -1;  // index in the table of the job whose run read it
   std::int32_t image = -1;
   std::int32_t track = 0;

@@ -207,10 +207,10 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, std::int64_t file
       std::string runs = "  runs      ";
       bool anyRun = false;
       for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
-        const auto track = static_cast<std::size_t>(2 * cylinder + head);
-        row += map[track];
-        runs += marks[track];
-        anyRun = anyRun || marks[track] != ' ';
+        const std::int32_t track = 2 * cylinder + head;
+        row += map[static_cast<std::size_t>(track)];
+        runs += marks[static_cast<std::size_t>(track)];
+        anyRun = anyRun || marks[static_cast<std::size_t>(track)] != ' ';
       }
       out << row << '\n';
       if (anyRun) {
@@ -238,7 +238,7 @@ std::string SectorIdText(const ByteSource& from) {
 bool JoinsGroup(const OutputPiece& previous, const OutputPiece& next) {
   const ByteSource& a = previous.from;
   const ByteSource& b = next.from;
-  return a.kind == ByteSource::Kind::kSector && b.kind == ByteSource::Kind::kSector &&
+  return a.kind == ByteSource::Kind::SECTOR && b.kind == ByteSource::Kind::SECTOR &&
          a.job == b.job && a.image == b.image && a.track == b.track && a.c == b.c && a.h == b.h &&
          a.n == b.n && b.r == a.r + 1 && b.offset == 0 && a.n <= d88::MAX_SIZE_CODE &&
          a.offset + previous.length == (128 << a.n);
@@ -292,13 +292,13 @@ void WriteOutputs(const OutputReports& outputs, std::ostream& out) {
       const ByteSource& from = group.front().from;
       std::string line = "    bytes " + Range(start, length) + ": ";
       switch (from.kind) {
-        case ByteSource::Kind::kPrefix:
+        case ByteSource::Kind::PREFIX:
           line += "zero, written before the slice (by design)";
           break;
-        case ByteSource::Kind::kZero:
+        case ByteSource::Kind::ZERO:
           line += "zero: no run has read these bytes";
           break;
-        case ByteSource::Kind::kSector:
+        case ByteSource::Kind::SECTOR:
           if (from.job == static_cast<std::int32_t>(index)) {
             line += SectorGroupText(group);
           } else {

@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kImages = 2;
-constexpr int kTracks = 80;
-constexpr int kSectorsPerTrack = 9;
-constexpr int kSectorSize = 512;
-constexpr int kLineSize = 32;
-constexpr std::uint8_t kMedia2D = 0x00;
+constexpr int IMAGES = 2;
+constexpr int TRACKS = 80;
+constexpr int SECTORS_PER_TRACK = 9;
+constexpr int SECTOR_SIZE = 512;
+constexpr int LINE_SIZE = 32;
+constexpr std::uint8_t MEDIA_2D = 0x00;
 
 void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<std::uint8_t>(value);
@@ -44,14 +44,14 @@ void AppendSector(std::vector<std::uint8_t>& image, int imageIndex, int track, i
   image[at + 1] = static_cast<std::uint8_t>(h);
   image[at + 2] = static_cast<std::uint8_t>(r);
   image[at + 3] = 2;  // N: 512 bytes
-  PutLe16(image, at + d88::SECTOR_COUNT_OFFSET, kSectorsPerTrack);
-  PutLe16(image, at + d88::DATA_SIZE_OFFSET, kSectorSize);
+  PutLe16(image, at + d88::SECTOR_COUNT_OFFSET, SECTORS_PER_TRACK);
+  PutLe16(image, at + d88::DATA_SIZE_OFFSET, SECTOR_SIZE);
 
-  for (int offset = 0; offset < kSectorSize; offset += kLineSize) {
-    char line[kLineSize + 1];
+  for (int offset = 0; offset < SECTOR_SIZE; offset += LINE_SIZE) {
+    char line[LINE_SIZE + 1];
     std::snprintf(line, sizeof line, "image %d track %02d C%02d H%d R%d +%03d\n", imageIndex, track,
                   c, h, r, offset);
-    image.insert(image.end(), line, line + kLineSize);
+    image.insert(image.end(), line, line + LINE_SIZE);
   }
 }
 
@@ -59,11 +59,11 @@ std::vector<std::uint8_t> BuildImage(int imageIndex) {
   std::vector<std::uint8_t> image(d88::IMAGE_HEADER_SIZE, 0);
   const std::string name = "SAMPLE " + std::to_string(imageIndex);
   std::copy(name.begin(), name.end(), image.begin() + d88::IMAGE_NAME_OFFSET);
-  image[d88::MEDIA_TYPE_OFFSET] = kMedia2D;
+  image[d88::MEDIA_TYPE_OFFSET] = MEDIA_2D;
 
-  for (int track = 0; track < kTracks; ++track) {
+  for (int track = 0; track < TRACKS; ++track) {
     PutLe32(image, d88::TRACK_TABLE_OFFSET + 4 * track, static_cast<std::uint32_t>(image.size()));
-    for (int r = 1; r <= kSectorsPerTrack; ++r) {
+    for (int r = 1; r <= SECTORS_PER_TRACK; ++r) {
       AppendSector(image, imageIndex, track, r);
     }
   }
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  for (int imageIndex = 0; imageIndex < kImages; ++imageIndex) {
+  for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
     const std::vector<std::uint8_t> image = BuildImage(imageIndex);
     out.write(reinterpret_cast<const char*>(image.data()),
               static_cast<std::streamsize>(image.size()));

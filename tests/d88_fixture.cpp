@@ -11,14 +11,14 @@ namespace d88test {
 
 namespace {
 
-constexpr std::size_t kImageHeaderSize = 688;
-constexpr std::size_t kSectorHeaderSize = 16;
-constexpr std::size_t kTrackTableOffset = 0x20;
+constexpr std::size_t IMAGE_HEADER_SIZE = 688;
+constexpr std::size_t SECTOR_HEADER_SIZE = 16;
+constexpr std::size_t TRACK_TABLE_OFFSET = 0x20;
 
 std::size_t StoredTrackSize(const TrackSpec& track) {
   std::size_t size = 0;
   for (const SectorSpec& sector : track.sectors) {
-    size += kSectorHeaderSize + sector.data.size();
+    size += SECTOR_HEADER_SIZE + sector.data.size();
   }
   return size;
 }
@@ -26,7 +26,7 @@ std::size_t StoredTrackSize(const TrackSpec& track) {
 }  // namespace
 
 std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position) {
-  std::size_t offset = kImageHeaderSize;
+  std::size_t offset = IMAGE_HEADER_SIZE;
   for (std::size_t i = 0; i < position; ++i) {
     offset += StoredTrackSize(image.tracks.at(i));
   }
@@ -34,18 +34,18 @@ std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position) {
 }
 
 Bytes BuildImage(const ImageSpec& image) {
-  Bytes bytes(kImageHeaderSize, 0);
+  Bytes bytes(IMAGE_HEADER_SIZE, 0);
   std::copy_n(image.name.begin(), std::min<std::size_t>(image.name.size(), 16), bytes.begin());
   bytes[0x1B] = image.mediaType;
 
   for (const TrackSpec& track : image.tracks) {
     if (track.index >= 0 && track.index < 164) {
-      PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(track.index),
+      PutLe32(bytes, TRACK_TABLE_OFFSET + 4 * static_cast<std::size_t>(track.index),
               static_cast<std::uint32_t>(bytes.size()));
     }
     for (const SectorSpec& sector : track.sectors) {
       const std::size_t at = bytes.size();
-      bytes.resize(at + kSectorHeaderSize, 0);
+      bytes.resize(at + SECTOR_HEADER_SIZE, 0);
       bytes[at + 0] = sector.c;
       bytes[at + 1] = sector.h;
       bytes[at + 2] = sector.r;
@@ -62,7 +62,7 @@ Bytes BuildImage(const ImageSpec& image) {
   }
 
   for (const auto& [index, offset] : image.trackOffsets) {
-    PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(index), offset);
+    PutLe32(bytes, TRACK_TABLE_OFFSET + 4 * static_cast<std::size_t>(index), offset);
   }
   PutLe32(bytes, 0x1C, image.diskSize.value_or(static_cast<std::uint32_t>(bytes.size())));
   for (const auto& [offset, value] : image.headerBytes) {
@@ -176,7 +176,7 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate = base / ("ruraza-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
+      folder = candidate;
       return;
     }
   }
@@ -185,7 +185,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(folder, ignored);
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {

@@ -94,11 +94,11 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& Path() const { return folder; }
+  std::filesystem::path operator/(const std::string& name) const { return folder / name; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path folder;
 };
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);

@@ -42,11 +42,11 @@ Inspected Inspect(const Bytes& disk, std::vector<std::string> options) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
   options.push_back("disk.d88");
-  Inspected inspected{d88test::RunInspect(options, work.path()), Json()};
+  Inspected inspected{d88test::RunInspect(options, work.Path()), Json()};
   if (std::find(options.begin(), options.end(), "--json") != options.end()) {
     inspected.report = Json::parse(inspected.run.out);
   }
-  EXPECT_EQ(d88test::ListDir(work.path()), std::vector<std::string>{"disk.d88"})
+  EXPECT_EQ(d88test::ListDir(work.Path()), std::vector<std::string>{"disk.d88"})
       << "the inspector writes no file";
   return inspected;
 }
@@ -116,7 +116,7 @@ d88test::SectorSpec& Sector(ImageSpec& image, std::size_t track, std::size_t pos
   return image.tracks.at(track).sectors.at(position);
 }
 
-const ProblemCase kProblemCases[] = {
+const ProblemCase PROBLEM_CASES[] = {
     {"DiskSizeZero", [](ImageSpec& i) { i.diskSize = 0; }, 0, -1, "disk size is 0", false},
     {"ImagePastTheEndOfTheFile",
      [](ImageSpec& i) { i.diskSize = d88test::BuildImage(i).size() + 100000; }, 0, -1,
@@ -154,7 +154,7 @@ const ProblemCase kProblemCases[] = {
      "FDC status not 0: R7 (0xB0)", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Images, ProblemTest, ::testing::ValuesIn(kProblemCases),
+INSTANTIATE_TEST_SUITE_P(Images, ProblemTest, ::testing::ValuesIn(PROBLEM_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ----------------------------------------------------------------------------
@@ -272,9 +272,9 @@ TEST(ShiftJisTest, ConvertsAndEscapes) {
 TEST(InspectReportTest, FileNamedInAnyScript) {
   TempDir work;
   const std::string name = "ディスク Δίσκος.d88";
-  d88test::WriteFile(work.path() / std::filesystem::u8path(name),
+  d88test::WriteFile(work.Path() / std::filesystem::u8path(name),
                      d88test::BuildD88({TwelveTracks()}));
-  const d88test::ToolRun run = d88test::RunInspect({"--json", name}, work.path());
+  const d88test::ToolRun run = d88test::RunInspect({"--json", name}, work.Path());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Json::parse(run.out)["file"], name);
 }
@@ -356,11 +356,11 @@ TEST(InspectTextTest, ProblemTracksAreMarkedAndListed) {
 
 TEST(InspectCommandLineTest, HelpAndVersion) {
   TempDir work;
-  const d88test::ToolRun help = d88test::RunInspect({"--help"}, work.path());
+  const d88test::ToolRun help = d88test::RunInspect({"--help"}, work.Path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ruraza-inspect [--sectors] [--json] DISKFILE\n", 0), 0u);
   EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
-  const d88test::ToolRun version = d88test::RunInspect({"--version"}, work.path());
+  const d88test::ToolRun version = d88test::RunInspect({"--version"}, work.Path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ruraza-inspect ", 0), 0u);
 }
@@ -384,34 +384,34 @@ TEST_P(InspectTroubleTest, ExitsTwoWithOneMessage) {
   d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({TwelveTracks()}));
 #endif
 
-  const d88test::ToolRun run = d88test::RunInspect(GetParam().args, work.path());
+  const d88test::ToolRun run = d88test::RunInspect(GetParam().args, work.Path());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, GetParam().err);
 }
 
-const std::string kHint = "Try 'ruraza-inspect --help' for more information.\n";
+const std::string HINT = "Try 'ruraza-inspect --help' for more information.\n";
 
 // A folder given as the disk file: POSIX opens it and refuses to read it;
 // Windows refuses to open it.
 #ifdef _WIN32
-constexpr int kFolderGiven = EACCES;
+constexpr int FOLDER_GIVEN = EACCES;
 #else
-constexpr int kFolderGiven = EISDIR;
+constexpr int FOLDER_GIVEN = EISDIR;
 #endif
 
-const TroubleCase kTroubleCases[] = {
-    {"NoFile", {}, "ruraza-inspect: no disk file given\n" + kHint},
-    {"TwoFiles", {"disk.d88", "disk.d88"}, "ruraza-inspect: give one disk file only\n" + kHint},
+const TroubleCase TROUBLE_CASES[] = {
+    {"NoFile", {}, "ruraza-inspect: no disk file given\n" + HINT},
+    {"TwoFiles", {"disk.d88", "disk.d88"}, "ruraza-inspect: give one disk file only\n" + HINT},
     {"UnknownOption",
      {"--colour", "disk.d88"},
-     "ruraza-inspect: unknown option '--colour'\n" + kHint},
+     "ruraza-inspect: unknown option '--colour'\n" + HINT},
     {"MissingFile",
      {"missing.d88"},
      "ruraza-inspect: missing.d88: " + std::string(std::strerror(ENOENT)) + "\n"},
     {"Folder",
      {"--json", "folder"},
-     "ruraza-inspect: folder: " + std::string(std::strerror(kFolderGiven)) + "\n"},
+     "ruraza-inspect: folder: " + std::string(std::strerror(FOLDER_GIVEN)) + "\n"},
 #ifndef _WIN32
     // POSIX: a FIFO, which cannot be read by offset.
     {"Fifo",
@@ -421,7 +421,7 @@ const TroubleCase kTroubleCases[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, InspectTroubleTest, ::testing::ValuesIn(kTroubleCases),
+INSTANTIATE_TEST_SUITE_P(CommandLines, InspectTroubleTest, ::testing::ValuesIn(TROUBLE_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

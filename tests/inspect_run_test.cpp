@@ -23,8 +23,8 @@ using d88test::Slice;
 using d88test::TempDir;
 using Json = nlohmann::json;
 
-const char* const kNames[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
-const std::size_t kSizes[] = {2048, 2560, 768, 3072, 385};
+const char* const NAMES[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
+const std::size_t SIZES[] = {2048, 2560, 768, 3072, 385};
 
 ImageSpec DiskA() { return d88test::UniformImage(300, 44, "DISK A"); }
 ImageSpec DiskB() { return d88test::UniformImage(400, 44, "DISK B"); }
@@ -52,9 +52,9 @@ TEST_P(ProvenanceTest, EveryPieceHoldsTheBytesRurazaWrites) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
 
-  const d88test::ToolRun tool = d88test::RunTool({"disk.d88"}, work.path());
+  const d88test::ToolRun tool = d88test::RunTool({"disk.d88"}, work.Path());
   ASSERT_EQ(tool.status, 0) << tool.err;
-  const d88test::ToolRun inspect = d88test::RunInspect({"--json", "disk.d88"}, work.path());
+  const d88test::ToolRun inspect = d88test::RunInspect({"--json", "disk.d88"}, work.Path());
   const bool allComplete =
       std::all_of(test.complete.begin(), test.complete.end(), [](bool c) { return c; });
   EXPECT_EQ(inspect.status, allComplete ? 0 : 1) << inspect.err;
@@ -66,11 +66,11 @@ TEST_P(ProvenanceTest, EveryPieceHoldsTheBytesRurazaWrites) {
   const Json& outputs = report["outputs"];
   ASSERT_EQ(outputs.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
-    SCOPED_TRACE(kNames[i]);
+    SCOPED_TRACE(NAMES[i]);
     const Json& output = outputs[i];
-    const Bytes written = d88test::ReadFile(work / kNames[i]);
-    EXPECT_EQ(output["file"], kNames[i]);
-    EXPECT_EQ(output["size"], kSizes[i]);
+    const Bytes written = d88test::ReadFile(work / NAMES[i]);
+    EXPECT_EQ(output["file"], NAMES[i]);
+    EXPECT_EQ(output["size"], SIZES[i]);
     EXPECT_EQ(output["complete"], test.complete[i]);
     EXPECT_EQ(output["cause"].is_null(), test.complete[i]);
 
@@ -96,7 +96,7 @@ TEST_P(ProvenanceTest, EveryPieceHoldsTheBytesRurazaWrites) {
       EXPECT_EQ(Slice(written, start, length), expected);
       covered += length;
     }
-    EXPECT_EQ(covered, kSizes[i]);
+    EXPECT_EQ(covered, SIZES[i]);
   }
   if (test.more) {
     test.more(outputs);
@@ -114,7 +114,7 @@ std::vector<std::string> ReadBy(const Json& output) {
   return names;
 }
 
-const ProvenanceCase kProvenanceCases[] = {
+const ProvenanceCase PROVENANCE_CASES[] = {
     {"TwoImages",
      [] {
        return std::vector<ImageSpec>{DiskA(), DiskB()};
@@ -208,7 +208,7 @@ const ProvenanceCase kProvenanceCases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Disks, ProvenanceTest, ::testing::ValuesIn(kProvenanceCases),
+INSTANTIATE_TEST_SUITE_P(Disks, ProvenanceTest, ::testing::ValuesIn(PROVENANCE_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

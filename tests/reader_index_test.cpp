@@ -77,7 +77,7 @@ TEST_P(IndexTest, IndexesEveryWholeHeader) {
   EXPECT_FALSE(reader.SelectImage(reader.GetImageCount()));
 }
 
-const IndexCase kIndexCases[] = {
+const IndexCase INDEX_CASES[] = {
     {"Empty", [] { return Bytes{}; }, {}},
     {"ShorterThanOneHeader", [] { return Bytes(687, 0x41); }, {}},
     {"OneImage", [] { return BuildD88({Named("ONE")}); }, {"ONE"}},
@@ -131,7 +131,7 @@ const IndexCase kIndexCases[] = {
      {"BIG"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(kIndexCases),
+INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(INDEX_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 void ExpectOpenFails(const std::string& path) {

@@ -27,7 +27,7 @@ using d88test::StoredTrackOffset;
 using d88test::TempDir;
 using d88test::TrackSpec;
 
-constexpr std::uint8_t kUntouched = 0xEE;
+constexpr std::uint8_t UNTOUCHED = 0xEE;
 
 class SectorTest : public ::testing::Test {
  protected:
@@ -94,7 +94,7 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   Load({d88test::UniformImage(3, 44), image}, 1);
   reader.SetSectorRange(run.first, run.last);
 
-  Bytes expected(8192, kUntouched);
+  Bytes expected(8192, UNTOUCHED);
   std::size_t at = 0;
   for (const Piece& piece : run.buffer) {
     const Bytes& data = SectorData(image, piece.track, piece.c, piece.h, piece.r);
@@ -102,14 +102,14 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
     at += piece.bytes;
   }
 
-  Bytes buffer(8192, kUntouched);
+  Bytes buffer(8192, UNTOUCHED);
   EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, buffer.data(), run.length),
             run.result);
   EXPECT_EQ(buffer, expected);
 
   // Observed, the run reads the same and reports every piece it asks for:
   // whole pieces, then (when it ends early) the piece that ends it.
-  Bytes observed(8192, kUntouched);
+  Bytes observed(8192, UNTOUCHED);
   std::vector<d88::RunPiece> pieces;
   EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, observed.data(), run.length,
                                [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
@@ -134,7 +134,7 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   EXPECT_EQ(delivered, run.buffer);
 }
 
-const RunCase kRunCases[] = {
+const RunCase RUN_CASES[] = {
     {"FromHead1IntoNextCylinderHead0",
      1,
      9,
@@ -229,7 +229,7 @@ const RunCase kRunCases[] = {
     {"SizeCodeHuge", 1, 9, 7, 3, 1, 6, 200, 4096, 0, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, RunTest, ::testing::ValuesIn(kRunCases),
+INSTANTIATE_TEST_SUITE_P(Runs, RunTest, ::testing::ValuesIn(RUN_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ----------------------------------------------------------------------------
@@ -284,13 +284,13 @@ TEST_P(FindTest, FindsTheFirstSectorWithTheWholeId) {
   image.tracks.push_back(d88test::UniformTrack(9, 11));
   Load({image});
 
-  Bytes expected(1024, kUntouched);
+  Bytes expected(1024, UNTOUCHED);
   if (find.result > 0) {
     const auto& track = image.tracks[find.fromTrack == 10 ? 0 : 1];
     const Bytes& data = track.sectors.at(find.fromPosition).data;
     std::copy_n(data.begin(), find.result, expected.begin());
   }
-  Bytes buffer(1024, kUntouched);
+  Bytes buffer(1024, UNTOUCHED);
   EXPECT_EQ(
       reader.ReadSector(find.track, find.c, find.h, find.r, find.n, buffer.data(), find.length),
       find.result);
@@ -308,7 +308,7 @@ std::vector<SectorSpec> NMismatch() {
   return sectors;
 }
 
-const FindCase kFindCases[] = {
+const FindCase FIND_CASES[] = {
     {"FirstStored", Nine(), 10, 5, 0, 1, 2, 512, 512, 10, 0},
     {"LastStored", Nine(), 10, 5, 0, 9, 2, 512, 512, 10, 8},
     {"NotStored", Nine(), 10, 5, 0, 10, 2, 512, 0, 10, 0},
@@ -347,7 +347,7 @@ const FindCase kFindCases[] = {
     {"AbsentTrack", Nine(), 12, 5, 0, 1, 2, 512, 0, 10, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sectors, FindTest, ::testing::ValuesIn(kFindCases),
+INSTANTIATE_TEST_SUITE_P(Sectors, FindTest, ::testing::ValuesIn(FIND_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ----------------------------------------------------------------------------
@@ -371,15 +371,15 @@ TEST_P(IdsTest, ListsIdsInStoredOrder) {
   image.tracks.push_back(d88test::UniformTrack(9, 11));
   Load({image});
 
-  Bytes expected(64, kUntouched);
-  for (std::int32_t i = 0; i * 4 < ids.result; ++i) {
-    const SectorSpec& sector = ids.track10[static_cast<std::size_t>(i)];
+  Bytes expected(64, UNTOUCHED);
+  for (std::size_t i = 0; 4 * i < static_cast<std::size_t>(ids.result); ++i) {
+    const SectorSpec& sector = ids.track10[i];
     expected[4 * i] = sector.c;
     expected[4 * i + 1] = sector.h;
     expected[4 * i + 2] = sector.r;
     expected[4 * i + 3] = sector.n;
   }
-  Bytes buffer(64, kUntouched);
+  Bytes buffer(64, UNTOUCHED);
   EXPECT_EQ(reader.ReadSectorIds(10, buffer.data(), ids.length), ids.result);
   EXPECT_EQ(buffer, expected);
 }
@@ -393,7 +393,7 @@ std::vector<SectorSpec> Interleaved() {
   return sectors;
 }
 
-const IdsCase kIdsCases[] = {
+const IdsCase IDS_CASES[] = {
     {"AllNine", Nine(), 36, 36},
     {"RoomForMore", Nine(), 64, 36},
     {"FirstFour", Nine(), 16, 16},
@@ -407,7 +407,7 @@ const IdsCase kIdsCases[] = {
     {"CountsThatDisagreeWalkOn", NineWithCounts({3, 3, 2, 2, 5}), 36, 20},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tracks, IdsTest, ::testing::ValuesIn(kIdsCases),
+INSTANTIATE_TEST_SUITE_P(Tracks, IdsTest, ::testing::ValuesIn(IDS_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ----------------------------------------------------------------------------
@@ -597,14 +597,14 @@ TEST_P(HeaderWalkTest, VisitsTheHeadersOfTheTrackWalk) {
   }
 }
 
-const HeaderWalkCase kHeaderWalkCases[] = {
-    {"WholeTrack", {}, 0, 9, d88::TrackEnd::kCountEnd},
+const HeaderWalkCase HEADER_WALK_CASES[] = {
+    {"WholeTrack", {}, 0, 9, d88::TrackEnd::COUNT_END},
     {"CountOneEndsAfterTheFirst",
      [](ImageSpec& image) { image.tracks[0].sectors[0].sectorCount = 1; }, 0, 1,
-     d88::TrackEnd::kCountEnd},
+     d88::TrackEnd::COUNT_END},
     {"ZeroCountEndsBeforeItsHeader",
      [](ImageSpec& image) { image.tracks[0].sectors[4].sectorCount = 0; }, 0, 4,
-     d88::TrackEnd::kZeroCount},
+     d88::TrackEnd::ZERO_COUNT},
     {"CountBelowPositionGoesOn",
      [](ImageSpec& image) {
        // Counts 9 9 2 ... 2, then track 11's 9 9 and 11: the walk goes on
@@ -614,11 +614,11 @@ const HeaderWalkCase kHeaderWalkCases[] = {
        }
        image.tracks[1].sectors[2].sectorCount = 12;
      },
-     0, 12, d88::TrackEnd::kCountEnd},
-    {"HeaderCutByTheEndOfTheFile", {}, 9 * 528 + 520, 8, d88::TrackEnd::kFileEnd},
+     0, 12, d88::TrackEnd::COUNT_END},
+    {"HeaderCutByTheEndOfTheFile", {}, 9 * 528 + 520, 8, d88::TrackEnd::FILE_END},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, ::testing::ValuesIn(kHeaderWalkCases),
+INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, ::testing::ValuesIn(HEADER_WALK_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
@@ -628,14 +628,14 @@ TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
     ++visited;
     return true;
   };
-  EXPECT_EQ(reader.ReadSectorHeaders(2, count), d88::TrackEnd::kNoTrack);
-  EXPECT_EQ(reader.ReadSectorHeaders(-1, count), d88::TrackEnd::kNoTrack);
-  EXPECT_EQ(reader.ReadSectorHeaders(164, count), d88::TrackEnd::kNoTrack);
+  EXPECT_EQ(reader.ReadSectorHeaders(2, count), d88::TrackEnd::NO_TRACK);
+  EXPECT_EQ(reader.ReadSectorHeaders(-1, count), d88::TrackEnd::NO_TRACK);
+  EXPECT_EQ(reader.ReadSectorHeaders(164, count), d88::TrackEnd::NO_TRACK);
   EXPECT_EQ(visited, 0u);
-  EXPECT_EQ(reader.ReadSectorHeaders(1, count), d88::TrackEnd::kCountEnd);
+  EXPECT_EQ(reader.ReadSectorHeaders(1, count), d88::TrackEnd::COUNT_END);
   EXPECT_EQ(visited, 9u);
   EXPECT_EQ(reader.ReadSectorHeaders(1, [&](const d88::SectorHeader&) { return ++visited < 12; }),
-            d88::TrackEnd::kStopped);
+            d88::TrackEnd::STOPPED);
   EXPECT_EQ(visited, 12u);
 }
 
@@ -697,17 +697,17 @@ TEST_F(SectorTest, DataCutByTheEndOfTheFileIsShortAndEndsARun) {
   WriteAndOpen(file);
   ASSERT_TRUE(reader.SelectImage(0));
 
-  Bytes buffer(512, kUntouched);
+  Bytes buffer(512, UNTOUCHED);
   EXPECT_EQ(reader.ReadSector(1, 0, 1, 9, 2, buffer.data(), 512), 412);
-  Bytes expected(512, kUntouched);
+  Bytes expected(512, UNTOUCHED);
   const Bytes& r9 = SectorData(image, 1, 0, 1, 9);
   std::copy_n(r9.begin(), 412, expected.begin());
   EXPECT_EQ(buffer, expected);
 
   // A run ends at the cut sector without counting it.
-  Bytes run(1024, kUntouched);
+  Bytes run(1024, UNTOUCHED);
   EXPECT_EQ(reader.ReadSectors(1, 0, 1, 8, 2, run.data(), 1024), 512);
-  Bytes expectedRun(1024, kUntouched);
+  Bytes expectedRun(1024, UNTOUCHED);
   const Bytes& r8 = SectorData(image, 1, 0, 1, 8);
   std::copy(r8.begin(), r8.end(), expectedRun.begin());
   std::copy_n(r9.begin(), 412, expectedRun.begin() + 512);
@@ -723,7 +723,7 @@ TEST_F(SectorTest, HeaderCutByTheEndOfTheFileEndsTheWalk) {
   WriteAndOpen(file);
   ASSERT_TRUE(reader.SelectImage(0));
 
-  Bytes buffer(64, kUntouched);
+  Bytes buffer(64, UNTOUCHED);
   EXPECT_EQ(reader.ReadSector(1, 0, 1, 9, 2, buffer.data(), 64), 0);
   EXPECT_EQ(reader.ReadSector(1, 0, 1, 8, 2, buffer.data(), 64), 64);
   EXPECT_EQ(reader.ReadSectorIds(1, buffer.data(), 36), 32);

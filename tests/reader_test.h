@@ -26,7 +26,7 @@ inline ImageSpec Named(const std::string& name, std::uint8_t mediaType = 0) {
 class ReaderTest : public ::testing::Test {
  protected:
   bool OpenBytes(const Bytes& bytes, const std::string& name = "disk.d88") {
-    const std::filesystem::path path = dir.path() / std::filesystem::u8path(name);
+    const std::filesystem::path path = dir.Path() / std::filesystem::u8path(name);
     WriteFile(path, bytes);
     return reader.Open(d88test::Utf8(path).c_str());
   }

@@ -30,9 +30,9 @@ std::string Slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// `text` with every kNewline turned into "\n".
+// `text` with every NEWLINE turned into "\n".
 std::string UnixLines(std::string text) {
-  if (std::string(kNewline) == "\n") {
+  if (std::string(NEWLINE) == "\n") {
     return text;
   }
   std::string lines;
@@ -192,11 +192,11 @@ ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::
 #ifndef _WIN32
 
 FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-  pid_ = fork();
-  if (pid_ < 0) {
+  pid = fork();
+  if (pid < 0) {
     throw std::runtime_error("fork failed");
   }
-  if (pid_ == 0) {
+  if (pid == 0) {
     const int fd = open(path.c_str(), O_WRONLY);
     std::size_t written = 0;
     while (fd >= 0 && written < bytes.size()) {
@@ -211,8 +211,8 @@ FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsi
 }
 
 FifoWriter::~FifoWriter() {
-  kill(pid_, SIGKILL);  // harmless once it has exited: it is not reaped yet
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  kill(pid, SIGKILL);  // harmless once it has exited: it is not reaped yet
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 

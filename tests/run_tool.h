@@ -13,16 +13,16 @@ namespace d88test {
 // How the programs' text output ends its lines on this system: standard
 // output and error are in text mode, which writes CRLF on Windows.
 #ifdef _WIN32
-inline constexpr char kNewline[] = "\r\n";
+inline constexpr char NEWLINE[] = "\r\n";
 #else
-inline constexpr char kNewline[] = "\n";
+inline constexpr char NEWLINE[] = "\n";
 #endif
 
 struct ToolRun {
   int status = -1;     // exit status; -1 when the program did not exit normally
   std::string out;     // everything written to standard output, lines ended by "\n"
   std::string err;     // everything written to standard error, lines ended by "\n"
-  std::string rawOut;  // the same, byte for byte as written (kNewline)
+  std::string rawOut;  // the same, byte for byte as written (NEWLINE)
   std::string rawErr;
 };
 
@@ -44,7 +44,7 @@ class FifoWriter {
   FifoWriter& operator=(const FifoWriter&) = delete;
 
  private:
-  int pid_;
+  int pid;
 };
 #endif
 

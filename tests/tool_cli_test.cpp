@@ -19,9 +19,9 @@ namespace {
 using d88test::RunTool;
 using d88test::TempDir;
 
-const std::string kUsage = "Usage: ruraza [d88file]\n";
+const std::string USAGE = "Usage: ruraza [d88file]\n";
 // Shift-JIS text of the open-failure message, byte for byte.
-const std::string kOpenFailed(
+const std::string OPEN_FAILED(
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
     "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A",
     30);
@@ -40,23 +40,23 @@ TEST_P(RefusedRunTest, PrintsOneMessageCreatesNothingAndExitsOne) {
   TempDir work;
   std::filesystem::create_directory(work / "folder");
   d88test::WriteFile(work / "disk.d88", d88test::BuildD88({d88test::UniformImage(1, 2)}));
-  const std::vector<std::string> before = d88test::ListDir(work.path());
+  const std::vector<std::string> before = d88test::ListDir(work.Path());
 
-  const d88test::ToolRun run = RunTool(GetParam().args, work.path());
+  const d88test::ToolRun run = RunTool(GetParam().args, work.Path());
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, GetParam().err);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(d88test::ListDir(work.path()), before);
+  EXPECT_EQ(d88test::ListDir(work.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
-                         ::testing::Values(RefusedCase{"NoArgument", {}, kUsage},
+                         ::testing::Values(RefusedCase{"NoArgument", {}, USAGE},
                                            RefusedCase{
-                                               "TwoArguments", {"disk.d88", "disk.d88"}, kUsage},
-                                           RefusedCase{"MissingFile", {"missing.d88"}, kOpenFailed},
-                                           RefusedCase{"EmptyPath", {""}, kOpenFailed},
-                                           RefusedCase{"Directory", {"folder"}, kOpenFailed}),
+                                               "TwoArguments", {"disk.d88", "disk.d88"}, USAGE},
+                                           RefusedCase{"MissingFile", {"missing.d88"}, OPEN_FAILED},
+                                           RefusedCase{"EmptyPath", {""}, OPEN_FAILED},
+                                           RefusedCase{"Directory", {"folder"}, OPEN_FAILED}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Text goes out as the system writes text: CRLF ends lines on Windows. The
@@ -64,15 +64,15 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
 TEST(LineEndTest, MessagesEndLinesAsTheSystemWritesText) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", d88test::BuildD88({d88test::UniformImage(1, 2)}));
-  const std::string newline = d88test::kNewline;
+  const std::string newline = d88test::NEWLINE;
 
-  EXPECT_EQ(RunTool({}, work.path()).rawErr, "Usage: ruraza [d88file]" + newline);
-  EXPECT_EQ(RunTool({"missing.d88"}, work.path()).rawErr, kOpenFailed.substr(0, 29) + newline);
+  EXPECT_EQ(RunTool({}, work.Path()).rawErr, "Usage: ruraza [d88file]" + newline);
+  EXPECT_EQ(RunTool({"missing.d88"}, work.Path()).rawErr, OPEN_FAILED.substr(0, 29) + newline);
   std::string created;
   for (int job = 1; job <= 5; ++job) {
     created += "KUV0" + std::to_string(job) + ".BIN was created." + newline;
   }
-  EXPECT_EQ(RunTool({"disk.d88"}, work.path()).rawOut, created);
+  EXPECT_EQ(RunTool({"disk.d88"}, work.Path()).rawOut, created);
 }
 
 // A disk file named in any script opens, whatever the system's code page:
@@ -83,9 +83,9 @@ TEST(NameRunTest, DiskFileNamedInAnyScript) {
     SCOPED_TRACE(name);
     TempDir work;
     d88test::WriteFile(
-        work.path() / std::filesystem::u8path(name),
+        work.Path() / std::filesystem::u8path(name),
         d88test::BuildD88({d88test::UniformImage(1, 2), d88test::UniformImage(2, 2)}));
-    const d88test::ToolRun run = RunTool({name}, work.path());
+    const d88test::ToolRun run = RunTool({name}, work.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.size(), 5 * std::string("KUV01.BIN was created.\n").size());
     EXPECT_EQ(d88test::ReadFile(work / "KUV01.BIN").size(), 2048u);
@@ -101,12 +101,12 @@ TEST(FifoRunTest, DiskFileThroughAFifoIsRefused) {
   d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({d88test::UniformImage(1, 2),
                                                                     d88test::UniformImage(2, 2)}));
 
-  const d88test::ToolRun run = RunTool({"disk.fifo"}, work.path());
+  const d88test::ToolRun run = RunTool({"disk.fifo"}, work.Path());
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, kOpenFailed);
+  EXPECT_EQ(run.err, OPEN_FAILED);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(d88test::ListDir(work.path()), std::vector<std::string>{"disk.fifo"});
+  EXPECT_EQ(d88test::ListDir(work.Path()), std::vector<std::string>{"disk.fifo"});
 }
 #endif
 

@@ -30,9 +30,9 @@ using d88test::TempDir;
 
 using Outputs = std::map<std::string, Bytes>;
 
-const char* const kNames[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
+const char* const NAMES[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
 
-const std::string kAllCreated =
+const std::string ALL_CREATED =
     "KUV01.BIN was created.\nKUV02.BIN was created.\nKUV03.BIN was created.\n"
     "KUV04.BIN was created.\nKUV05.BIN was created.\n";
 
@@ -93,13 +93,13 @@ class ToolRunTest : public ::testing::Test {
     diskBytes = disk;
     diskPath = work / name;
     d88test::WriteFile(diskPath, disk);
-    return d88test::RunTool({name}, work.path());
+    return d88test::RunTool({name}, work.Path());
   }
 
   // The output files present in the work folder.
   Outputs Written() {
     Outputs written;
-    for (const char* name : kNames) {
+    for (const char* name : NAMES) {
       if (std::filesystem::is_regular_file(work / name)) {
         written[name] = d88test::ReadFile(work / name);
       }
@@ -117,14 +117,14 @@ class ToolRunTest : public ::testing::Test {
 TEST_F(ToolRunTest, TwoImagesGiveTheFiveBlocks) {
   const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.out, ALL_CREATED);
   EXPECT_EQ(run.err, "");
 
   const Outputs written = Written();
   EXPECT_EQ(written, TwoImageOutputs(Image0(), Image1()));
   const std::size_t sizes[] = {2048, 2560, 768, 3072, 385};
   for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(written.at(kNames[i]).size(), sizes[i]) << kNames[i];
+    EXPECT_EQ(written.at(NAMES[i]).size(), sizes[i]) << NAMES[i];
   }
   // The zero prefix of KUV05.BIN hides data that is not zero.
   EXPECT_NE(Slice(SectorData(Image1(), 20, 10, 0, 3), 0, 185), Zeros(185));
@@ -134,14 +134,14 @@ TEST_F(ToolRunTest, TwoImagesGiveTheFiveBlocks) {
 TEST_F(ToolRunTest, OneImageLeavesEarlierRunsInTheBuffer) {
   const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0()}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.out, ALL_CREATED);
   EXPECT_EQ(Written(), OneImageOutputs(Image0()));
 }
 
 TEST_F(ToolRunTest, FileWithNoImagesGivesZeros) {
   const d88test::ToolRun run = RunOn(Bytes(100, 0x55));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.out, ALL_CREATED);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Written(), (Outputs{{"KUV01.BIN", Zeros(2048)},
                                 {"KUV02.BIN", Zeros(2560)},
@@ -160,7 +160,7 @@ TEST_F(ToolRunTest, MissingSectorKeepsWhatEarlierJobsRead) {
 
   const d88test::ToolRun run = RunOn(d88test::BuildD88({holed, Image1()}));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kAllCreated);
+  EXPECT_EQ(run.out, ALL_CREATED);
 
   const Bytes job1Run =
       Concat({Sectors(Image1(), 7, 3, 1, {6, 7, 8, 9}), Sectors(Image1(), 8, 4, 0, {1, 2, 3, 4})});
@@ -185,7 +185,7 @@ TEST_F(ToolRunTest, ExistingOutputsAreReplaced) {
 
 std::string CreatedLinesExcept(const std::string& name) {
   std::string lines;
-  for (const char* each : kNames) {
+  for (const char* each : NAMES) {
     if (each != name) {
       lines += std::string(each) + " was created.\n";
     }
@@ -202,9 +202,9 @@ Outputs Without(Outputs outputs, const std::string& name) {
 // be: POSIX opens the folder and refuses to write it; Windows refuses to
 // open it.
 #ifdef _WIN32
-constexpr int kFolderInTheWay = EACCES;
+constexpr int FOLDER_IN_THE_WAY = EACCES;
 #else
-constexpr int kFolderInTheWay = EISDIR;
+constexpr int FOLDER_IN_THE_WAY = EISDIR;
 #endif
 
 TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
@@ -214,7 +214,7 @@ TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CreatedLinesExcept("KUV03.BIN"));
-  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(kFolderInTheWay)) + "\n");
+  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(FOLDER_IN_THE_WAY)) + "\n");
   EXPECT_EQ(Written(), Without(OneImageOutputs(Image0()), "KUV03.BIN"));
   EXPECT_TRUE(std::filesystem::is_empty(work / "KUV03.BIN"));
   ExpectDiskUnchanged();
@@ -295,7 +295,7 @@ TEST_P(InputNamedAsOutputTest, IsNeverOverwritten) {
   d88test::ToolRun run;
   if (input.link) {
     d88test::WriteFile(work / "disk.d88", disk);
-    input.link(work.path());
+    input.link(work.Path());
     run = RunOn(disk);
   } else {
     run = RunOn(disk, input.output);
@@ -312,7 +312,7 @@ TEST_P(InputNamedAsOutputTest, IsNeverOverwritten) {
   EXPECT_EQ(Written(), expected);
 }
 
-const InputCase kInputCases[] = {
+const InputCase INPUT_CASES[] = {
     {"SameName", "KUV01.BIN", {}},
     {"HardLink", "KUV05.BIN",
      [](const std::filesystem::path& folder) {
@@ -327,7 +327,7 @@ const InputCase kInputCases[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Links, InputNamedAsOutputTest, ::testing::ValuesIn(kInputCases),
+INSTANTIATE_TEST_SUITE_P(Links, InputNamedAsOutputTest, ::testing::ValuesIn(INPUT_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -42,14 +42,14 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 Utf8Console::Utf8Console() {
   DWORD mode = 0;
   if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
-    previousCodePage_ = GetConsoleOutputCP();
+    previousCodePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
   }
 }
 
 Utf8Console::~Utf8Console() {
-  if (previousCodePage_ != 0) {
-    SetConsoleOutputCP(previousCodePage_);
+  if (previousCodePage != 0) {
+    SetConsoleOutputCP(previousCodePage);
   }
 }
 

@@ -28,7 +28,7 @@ class Utf8Console {
 
  private:
 #ifdef _WIN32
-  unsigned int previousCodePage_ = 0;  // 0: nothing to set back
+  unsigned int previousCodePage = 0;  // 0: nothing to set back
 #endif
 };
 
