@@ -142,6 +142,15 @@ std::int64_t D88Reader::GetFileSize() {
   return size >= 0 ? static_cast<std::int64_t>(size) : -1;
 }
 
+std::int32_t D88Reader::ReadFileBytes(std::int64_t offset, std::uint8_t* buffer,
+                                      std::int32_t length) {
+  if (!file.is_open() || offset < 0 || length <= 0) {
+    return 0;
+  }
+  const std::int32_t got = ReadAt(offset, buffer, length);
+  return got > 0 ? got : 0;
+}
+
 std::int64_t D88Reader::SeekTrack(std::int32_t track) {
   if (!file.is_open() || track < 0 || track >= TRACK_COUNT) {
     return -1;
@@ -197,13 +206,17 @@ TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
 std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                    std::int32_t length) {
+  return ReadSector(SectorAddress{track, c, h, r, n}, buffer, length);
+}
+
+std::int32_t D88Reader::ReadSector(const SectorAddress& address, std::uint8_t* buffer,
+                                   std::int32_t length) {
   if (length <= 0) {
     return 0;
   }
   std::int32_t delivered = 0;
-  WalkTrack(track, [&](const SectorHeader& header) {
-    const SectorId& id = header.id;
-    if (id.c != c || id.h != h || id.r != r || id.n != n) {
+  WalkTrack(address.track, [&](const SectorHeader& header) {
+    if (!address.Matches(header.id)) {
       return false;
     }
     delivered = ReadNext(buffer, header.dataSize < length ? header.dataSize : length);
@@ -215,48 +228,51 @@ std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int3
 std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                                     std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                                     std::int32_t length) {
-  return RunSectors(track, c, h, r, n, buffer, length, [](const RunPiece&) {});
+  return RunSectors(SectorAddress{track, c, h, r, n}, buffer, length, [](const RunPiece&) {});
 }
 
-std::int32_t D88Reader::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
-                                    std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+std::int32_t D88Reader::ReadSectors(const SectorAddress& first, std::uint8_t* buffer,
+                                    std::int32_t length) {
+  return RunSectors(first, buffer, length, [](const RunPiece&) {});
+}
+
+std::int32_t D88Reader::ReadSectors(const SectorAddress& first, std::uint8_t* buffer,
                                     std::int32_t length,
                                     const std::function<void(const RunPiece&)>& observe) {
-  return RunSectors(track, c, h, r, n, buffer, length, observe);
+  return RunSectors(first, buffer, length, observe);
 }
 
 template <typename Observe>
-std::int32_t D88Reader::RunSectors(std::int32_t track, std::int32_t c, std::int32_t h,
-                                   std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+std::int32_t D88Reader::RunSectors(SectorAddress address, std::uint8_t* buffer,
                                    std::int32_t length, Observe observe) {
-  if (n < 0 || n > MAX_SIZE_CODE) {
+  if (address.n < 0 || address.n > MAX_SIZE_CODE) {
     return 0;
   }
-  std::int32_t piece = 128 << n;
+  std::int32_t piece = 128 << address.n;
   std::int32_t total = 0;
   while (total < length) {
     if (length - total < piece) {
       piece = length - total;
     }
-    const std::int32_t got = ReadSector(track, c, h, r, n, buffer + total, piece);
-    observe(RunPiece{track, c, h, r, n, total, piece, got});
+    const std::int32_t got = ReadSector(address, buffer + total, piece);
+    observe(RunPiece{address, total, piece, got});
     if (got < piece) {
       return total;
     }
     total += piece;
-    // A sector was found, so track, c and r are small (a valid track index
-    // and ID bytes): stepping them cannot overflow.
-    if (r == lastSector) {
-      track += 1;
-      r = firstSector;
-      if (h == 0) {
-        h = 1;
+    // A sector was found, so the track index, C and R are small (a valid
+    // track index and ID bytes): stepping them cannot overflow.
+    if (address.r == lastSector) {
+      address.track += 1;
+      address.r = firstSector;
+      if (address.h == 0) {
+        address.h = 1;
       } else {
-        h = 0;
-        c += 1;
+        address.h = 0;
+        address.c += 1;
       }
     } else {
-      r += 1;
+      address.r += 1;
     }
   }
   return total;

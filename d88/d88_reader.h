@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "d88/d88_layout.h"
+#include "d88/sector_address.h"
 
 namespace d88 {
 
@@ -43,11 +44,7 @@ enum class TrackEnd {
 // One piece of a run of sectors: the sector asked for, where its bytes go and
 // how many of them the file delivered.
 struct RunPiece {
-  std::int32_t track;
-  std::int32_t c;  // the ID asked for; a run may step C past 255, where
-  std::int32_t h;  // no sector can match
-  std::int32_t r;
-  std::int32_t n;
+  SectorAddress address;      // the sector asked for
   std::int32_t bufferOffset;  // of the piece's first byte in the buffer
   std::int32_t length;        // bytes asked: 128 << n, or fewer for the last piece
   std::int32_t delivered;     // bytes put into the buffer from the sector's data
@@ -126,6 +123,11 @@ class D88Reader {
   // cannot be found.
   std::int64_t GetFileSize();
 
+  // Reads up to `length` bytes of the open file from `offset` on, whatever
+  // they hold, into `buffer`. Returns the bytes read: fewer at the end of the
+  // file, 0 when no file is open or `offset` or `length` is negative.
+  std::int32_t ReadFileBytes(std::int64_t offset, std::uint8_t* buffer, std::int32_t length);
+
   // --- Sector access. Every operation works on the current image, positions
   // the file itself (no position carries over between calls), and fails with
   // 0 when no file is open or the track lookup fails: a track index outside
@@ -150,6 +152,7 @@ class D88Reader {
   // contents.
   std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                           std::int32_t n, std::uint8_t* buffer, std::int32_t length);
+  std::int32_t ReadSector(const SectorAddress& address, std::uint8_t* buffer, std::int32_t length);
 
   // Reads `length` bytes of consecutive sectors, starting with the sector
   // (c, h, r, n) of `track`, in pieces of 128 << n bytes (only the last piece
@@ -163,11 +166,11 @@ class D88Reader {
   // code outside 0..MAX_SIZE_CODE.
   std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                            std::int32_t n, std::uint8_t* buffer, std::int32_t length);
+  std::int32_t ReadSectors(const SectorAddress& first, std::uint8_t* buffer, std::int32_t length);
 
   // The same run, reporting to `observe` every piece it asks for, in order,
   // the piece that ends the run included.
-  std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                           std::int32_t n, std::uint8_t* buffer, std::int32_t length,
+  std::int32_t ReadSectors(const SectorAddress& first, std::uint8_t* buffer, std::int32_t length,
                            const std::function<void(const RunPiece&)>& observe);
 
   // Stores the IDs of the sectors of `track` in stored order, 4 bytes each
@@ -208,8 +211,7 @@ class D88Reader {
   TrackEnd WalkTrack(std::int32_t track, Visit visit);
   // The run behind both ReadSectors: observe(piece) after every piece.
   template <typename Observe>
-  std::int32_t RunSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                          std::int32_t n, std::uint8_t* buffer, std::int32_t length,
+  std::int32_t RunSectors(SectorAddress address, std::uint8_t* buffer, std::int32_t length,
                           Observe observe);
 
   // The stream's buffer when the reader was given a size; else none.

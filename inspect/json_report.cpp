@@ -134,11 +134,11 @@ Json OutputJson(const OutputReport& output) {
                             {"read_by", ruraza::EXTRACTION_JOBS[from.job].fileName},
                             {"from",
                              {{"image", from.image},
-                              {"track", from.track},
-                              {"c", from.c},
-                              {"h", from.h},
-                              {"r", from.r},
-                              {"n", from.n},
+                              {"track", from.address.track},
+                              {"c", from.address.c},
+                              {"h", from.address.h},
+                              {"r", from.address.r},
+                              {"n", from.address.n},
                               {"offset", from.offset}}}});
     }
     at = end;

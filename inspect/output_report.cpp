@@ -9,30 +9,24 @@ namespace {
 using ruraza::ExtractionJob;
 using ruraza::WORK_BUFFER_SIZE;
 
-std::string SectorName(const d88::RunPiece& piece) {
-  return "track " + std::to_string(piece.track) + " C" + std::to_string(piece.c) + " H" +
-         std::to_string(piece.h) + " R" + std::to_string(piece.r) + " N" + std::to_string(piece.n);
-}
-
 // Why `piece` could not be read whole, found by the reader's own walk of its
 // track in the current image.
 std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
   bool found = false;
   std::int32_t dataSize = 0;
   const d88::TrackEnd end =
-      reader.ReadSectorHeaders(piece.track, [&](const d88::SectorHeader& header) {
-        if (header.id.c == piece.c && header.id.h == piece.h && header.id.r == piece.r &&
-            header.id.n == piece.n) {
+      reader.ReadSectorHeaders(piece.address.track, [&](const d88::SectorHeader& header) {
+        if (piece.address.Matches(header.id)) {
           found = true;
           dataSize = header.dataSize;
         }
         return !found;
       });
   if (end == d88::TrackEnd::NO_TRACK) {
-    if (piece.track >= d88::TRACK_COUNT) {
+    if (piece.address.track >= d88::TRACK_COUNT) {
       return "the track table ends at track " + std::to_string(d88::TRACK_COUNT - 1);
     }
-    return reader.GetTrackOffset(piece.track) == 0 ? "the track is absent"
+    return reader.GetTrackOffset(piece.address.track) == 0 ? "the track is absent"
                                                    : "the track's offset cannot be used";
   }
   if (!found) {
@@ -53,9 +47,8 @@ bool Continues(const ByteSource& previous, const ByteSource& next) {
   if (next.kind != ByteSource::Kind::SECTOR) {
     return true;
   }
-  return previous.job == next.job && previous.image == next.image && previous.track == next.track &&
-         previous.c == next.c && previous.h == next.h && previous.r == next.r &&
-         previous.n == next.n && previous.offset + 1 == next.offset;
+  return previous.job == next.job && previous.image == next.image &&
+         previous.address == next.address && previous.offset + 1 == next.offset;
 }
 
 // Groups the sources of an output file into maximal pieces.
@@ -95,19 +88,11 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     const auto record = [&](const d88::RunPiece& piece) {
       report.run.push_back(piece);
       for (std::int32_t i = 0; i < piece.delivered; ++i) {
-        buffer[piece.bufferOffset + i] = ByteSource{ByteSource::Kind::SECTOR,
-                                                    jobIndex,
-                                                    job.image,
-                                                    piece.track,
-                                                    piece.c,
-                                                    piece.h,
-                                                    piece.r,
-                                                    piece.n,
-                                                    i};
+        buffer[piece.bufferOffset + i] =
+            ByteSource{ByteSource::Kind::SECTOR, jobIndex, job.image, piece.address, i};
       }
     };
-    report.read = reader.ReadSectors(job.track, job.c, job.h, job.r, job.n, scratch.get(),
-                                     job.runLength, record);
+    report.read = reader.ReadSectors(job.first, scratch.get(), job.runLength, record);
     report.complete = job.sliceOffset + job.sliceLength <= report.read;
 
     std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes),
@@ -122,7 +107,7 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
       // A run that falls short ends with the piece it could not read whole.
       const bool stopped =
           !report.run.empty() && report.run.back().delivered < report.run.back().length;
-      report.cause = stopped ? "its run stops at " + SectorName(report.run.back()) + ": " +
+      report.cause = stopped ? "its run stops at " + report.run.back().address.ToString() + ": " +
                                    WhyNotWhole(reader, report.run.back())
                              : "its run reads too little";
     }

@@ -27,11 +27,7 @@ struct ByteSource {
   Kind kind = Kind::ZERO;
   std::int32_t job = -1;  // index in the table of the job whose run read it
   std::int32_t image = -1;
-  std::int32_t track = 0;
-  std::int32_t c = 0;
-  std::int32_t h = 0;
-  std::int32_t r = 0;
-  std::int32_t n = 0;
+  d88::SectorAddress address;  // of the sector
   std::int32_t offset = 0;
 };
 

@@ -154,10 +154,11 @@ RunMarks MarksFor(const OutputReports& outputs, std::int32_t image) {
       continue;
     }
     for (const d88::RunPiece& piece : output.run) {
-      if (piece.track < 0 || piece.track >= d88::TRACK_COUNT) {
+      const std::int32_t track = piece.address.track;
+      if (track < 0 || track >= d88::TRACK_COUNT) {
         continue;
       }
-      char& mark = marks[static_cast<std::size_t>(piece.track)];
+      char& mark = marks[static_cast<std::size_t>(track)];
       if (piece.delivered < piece.length) {
         mark = 'x';
       } else if (mark != 'x') {
@@ -230,8 +231,8 @@ void WriteMapLegend(std::ostream& out) {
 // --- 4. The outputs.
 
 std::string SectorIdText(const ByteSource& from) {
-  return "image " + std::to_string(from.image) + " track " + std::to_string(from.track) + " C" +
-         std::to_string(from.c) + " H" + std::to_string(from.h);
+  return "image " + std::to_string(from.image) + " track " + std::to_string(from.address.track) +
+         " C" + std::to_string(from.address.c) + " H" + std::to_string(from.address.h);
 }
 
 // Whole sectors of one run, in the run's order, read as "R6..R9".
@@ -239,9 +240,10 @@ bool JoinsGroup(const OutputPiece& previous, const OutputPiece& next) {
   const ByteSource& a = previous.from;
   const ByteSource& b = next.from;
   return a.kind == ByteSource::Kind::SECTOR && b.kind == ByteSource::Kind::SECTOR &&
-         a.job == b.job && a.image == b.image && a.track == b.track && a.c == b.c && a.h == b.h &&
-         a.n == b.n && b.r == a.r + 1 && b.offset == 0 && a.n <= d88::MAX_SIZE_CODE &&
-         a.offset + previous.length == (128 << a.n);
+         a.job == b.job && a.image == b.image && a.address.track == b.address.track &&
+         a.address.c == b.address.c && a.address.h == b.address.h && a.address.n == b.address.n &&
+         b.address.r == a.address.r + 1 && b.offset == 0 && a.address.n <= d88::MAX_SIZE_CODE &&
+         a.offset + previous.length == (128 << a.address.n);
 }
 
 std::string SectorGroupText(const std::vector<OutputPiece>& group) {
@@ -249,8 +251,8 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group) {
   const ByteSource& last = group.back().from;
   const std::int32_t lastByte = last.offset + group.back().length - 1;
   const bool wholeStart = first.offset == 0;
-  const bool wholeEnd = last.n <= d88::MAX_SIZE_CODE && lastByte == (128 << last.n) - 1;
-  std::string text = SectorIdText(first) + " R" + std::to_string(first.r);
+  const bool wholeEnd = last.address.n <= d88::MAX_SIZE_CODE && lastByte == (128 << last.address.n) - 1;
+  std::string text = SectorIdText(first) + " R" + std::to_string(first.address.r);
   if (group.size() == 1) {
     if (!wholeStart || !wholeEnd) {
       text += ", bytes " + std::to_string(first.offset) + ".." + std::to_string(lastByte) +
@@ -258,13 +260,13 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group) {
     }
     return text;
   }
-  text += ".." + std::string("R") + std::to_string(last.r);
+  text += ".." + std::string("R") + std::to_string(last.address.r);
   if (!wholeStart) {
-    text += ", from byte " + std::to_string(first.offset) + " of R" + std::to_string(first.r);
+    text += ", from byte " + std::to_string(first.offset) + " of R" + std::to_string(first.address.r);
   }
   if (!wholeEnd) {
     text += std::string(wholeStart ? "," : "") + " to byte " + std::to_string(lastByte) + " of R" +
-            std::to_string(last.r);
+            std::to_string(last.address.r);
   }
   return text;
 }

@@ -111,7 +111,8 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   // whole pieces, then (when it ends early) the piece that ends it.
   Bytes observed(8192, UNTOUCHED);
   std::vector<d88::RunPiece> pieces;
-  EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, observed.data(), run.length,
+  EXPECT_EQ(reader.ReadSectors(d88::SectorAddress{run.track, run.c, run.h, run.r, run.n},
+                               observed.data(), run.length,
                                [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
             run.result);
   EXPECT_EQ(observed, expected);
@@ -120,13 +121,15 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const d88::RunPiece& piece = pieces[i];
     SCOPED_TRACE("piece " + std::to_string(i));
-    EXPECT_EQ(piece.n, run.n);
+    EXPECT_EQ(piece.address.n, run.n);
     EXPECT_EQ(piece.bufferOffset, offset);
     const bool last = i + 1 == pieces.size();
     EXPECT_EQ(piece.delivered == piece.length, !last || run.result == run.length);
     if (piece.delivered > 0) {
-      delivered.push_back({piece.track, static_cast<std::uint8_t>(piece.c),
-                           static_cast<std::uint8_t>(piece.h), static_cast<std::uint8_t>(piece.r),
+      const d88::SectorAddress& address = piece.address;
+      delivered.push_back({address.track, static_cast<std::uint8_t>(address.c),
+                           static_cast<std::uint8_t>(address.h),
+                           static_cast<std::uint8_t>(address.r),
                            static_cast<std::size_t>(piece.delivered)});
     }
     offset += piece.length;

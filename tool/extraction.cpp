@@ -87,7 +87,7 @@ bool RunJob(const ExtractionJob& job, d88::D88Reader& reader, const char* diskPa
       file.Write(workBuffer, 1);
     }
   }
-  reader.ReadSectors(job.track, job.c, job.h, job.r, job.n, workBuffer, job.runLength);
+  reader.ReadSectors(job.first, workBuffer, job.runLength);
   if (opened) {
     file.Write(workBuffer + job.sliceOffset, job.sliceLength);
     if (!file.Close()) {

@@ -16,11 +16,7 @@ namespace ruraza {
 struct ExtractionJob {
   const char* fileName;  // created or truncated in the current folder
   std::int32_t image;    // index of the image in the disk file
-  std::int32_t track;    // first sector of the run: track index, then ID
-  std::int32_t c;
-  std::int32_t h;
-  std::int32_t r;
-  std::int32_t n;
+  d88::SectorAddress first;  // the first sector of the run
   std::int32_t runLength;    // bytes asked of ReadSectors
   std::int32_t sliceOffset;  // the slice of the work buffer written
   std::int32_t sliceLength;
@@ -36,12 +32,12 @@ inline constexpr std::int32_t WORK_BUFFER_SIZE = 4096;
 // In the order of execution.
 // clang-format off
 inline constexpr ExtractionJob EXTRACTION_JOBS[] = {
-    // file        image track   C  H  R  N   run  offset length zeros
-    {"KUV01.BIN",      1,    7,  3, 1, 6, 2, 4096,     0,  2048,    0},
-    {"KUV02.BIN",      0,    1,  0, 1, 6, 2, 4096,     0,  2560,    0},
-    {"KUV03.BIN",      0,    1,  0, 1, 4, 2, 4096,   268,   768,    0},
-    {"KUV04.BIN",      1,   41, 20, 1, 2, 2, 4096,     0,  3072,    0},
-    {"KUV05.BIN",      1,   20, 10, 0, 3, 2, 4096,   185,   200,  185},
+    // file        image  track   C  H  R  N    run  offset length zeros
+    {"KUV01.BIN",      1,  {  7,  3, 1, 6, 2}, 4096,     0,  2048,    0},
+    {"KUV02.BIN",      0,  {  1,  0, 1, 6, 2}, 4096,     0,  2560,    0},
+    {"KUV03.BIN",      0,  {  1,  0, 1, 4, 2}, 4096,   268,   768,    0},
+    {"KUV04.BIN",      1,  { 41, 20, 1, 2, 2}, 4096,     0,  3072,    0},
+    {"KUV05.BIN",      1,  { 20, 10, 0, 3, 2}, 4096,   185,   200,  185},
 };
 // clang-format on
 

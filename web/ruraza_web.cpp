@@ -46,11 +46,11 @@ Json RunsJson(d88::D88Reader& reader) {
   for (const inspect::OutputReport& output : outputs) {
     Json pieces = Json::array();
     for (const d88::RunPiece& piece : output.run) {
-      pieces.push_back(Json{{"track", piece.track},
-                            {"c", piece.c},
-                            {"h", piece.h},
-                            {"r", piece.r},
-                            {"n", piece.n},
+      pieces.push_back(Json{{"track", piece.address.track},
+                            {"c", piece.address.c},
+                            {"h", piece.address.h},
+                            {"r", piece.address.r},
+                            {"n", piece.address.n},
                             {"length", piece.length},
                             {"delivered", piece.delivered}});
     }
