@@ -27,7 +27,7 @@ std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
       return "the track table ends at track " + std::to_string(d88::TRACK_COUNT - 1);
     }
     return reader.GetTrackOffset(piece.address.track) == 0 ? "the track is absent"
-                                                   : "the track's offset cannot be used";
+                                                           : "the track's offset cannot be used";
   }
   if (!found) {
     return "no such sector in the track";

@@ -15,7 +15,7 @@
 
 namespace inspect {
 
-inline constexpr std::size_t JOB_COUNT = std::size(ruraza::EXTRACTION_JOBS);
+using ruraza::JOB_COUNT;
 
 // Where a byte of an output file comes from.
 struct ByteSource {

@@ -251,7 +251,8 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group) {
   const ByteSource& last = group.back().from;
   const std::int32_t lastByte = last.offset + group.back().length - 1;
   const bool wholeStart = first.offset == 0;
-  const bool wholeEnd = last.address.n <= d88::MAX_SIZE_CODE && lastByte == (128 << last.address.n) - 1;
+  const bool wholeEnd =
+      last.address.n <= d88::MAX_SIZE_CODE && lastByte == (128 << last.address.n) - 1;
   std::string text = SectorIdText(first) + " R" + std::to_string(first.address.r);
   if (group.size() == 1) {
     if (!wholeStart || !wholeEnd) {
@@ -262,7 +263,8 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group) {
   }
   text += ".." + std::string("R") + std::to_string(last.address.r);
   if (!wholeStart) {
-    text += ", from byte " + std::to_string(first.offset) + " of R" + std::to_string(first.address.r);
+    text +=
+        ", from byte " + std::to_string(first.offset) + " of R" + std::to_string(first.address.r);
   }
   if (!wholeEnd) {
     text += std::string(wholeStart ? "," : "") + " to byte " + std::to_string(lastByte) + " of R" +

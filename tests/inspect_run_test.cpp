@@ -46,7 +46,9 @@ TEST_P(ProvenanceTest, EveryPieceHoldsTheBytesRurazaWrites) {
   const std::vector<ImageSpec> images = test.images();
   Bytes disk = d88test::BuildD88(images);
   if (disk.empty()) {
-    disk = Bytes(100, 0x5A);  // not a D88 file at all
+    // Not a D88 file at all, but long enough for one image header: an image
+    // whose tracks lie beyond the file.
+    disk = Bytes(700, 0x5A);
   }
   disk.resize(disk.size() - test.cutBy);
   TempDir work;
@@ -136,11 +138,7 @@ const ProvenanceCase PROVENANCE_CASES[] = {
        EXPECT_EQ(outputs[0]["pieces"].size(), 1u);  // zeros only
        EXPECT_EQ(ReadBy(outputs[3]), std::vector<std::string>(6, "KUV03.BIN"));
      }},
-    {"NoImage",
-     [] { return std::vector<ImageSpec>{}; },
-     0,
-     {false, false, false, false, false},
-     {}},
+    {"Noise", [] { return std::vector<ImageSpec>{}; }, 0, {false, false, false, false, false}, {}},
     {"MissingSector",
      [] {
        ImageSpec a = DiskA();

@@ -111,10 +111,10 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   // whole pieces, then (when it ends early) the piece that ends it.
   Bytes observed(8192, UNTOUCHED);
   std::vector<d88::RunPiece> pieces;
-  EXPECT_EQ(reader.ReadSectors(d88::SectorAddress{run.track, run.c, run.h, run.r, run.n},
-                               observed.data(), run.length,
-                               [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
-            run.result);
+  EXPECT_EQ(
+      reader.ReadSectors(d88::SectorAddress{run.track, run.c, run.h, run.r, run.n}, observed.data(),
+                         run.length, [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
+      run.result);
   EXPECT_EQ(observed, expected);
   std::vector<Piece> delivered;
   std::int32_t offset = 0;

@@ -166,12 +166,13 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
 #endif
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& workdir) {
+                   const std::filesystem::path& workdir, const std::filesystem::path& out) {
   // Captures live outside `workdir`, so tests can check that the program
   // created nothing there.
   TempDir capture;
   ToolRun run;
-  run.status = Run(program, args, workdir, capture / "stdout", capture / "stderr");
+  run.status =
+      Run(program, args, workdir, out.empty() ? capture / "stdout" : out, capture / "stderr");
   run.rawOut = Slurp(capture / "stdout");
   run.rawErr = Slurp(capture / "stderr");
   run.out = UnixLines(run.rawOut);
@@ -181,12 +182,13 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
-  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir);
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+                const std::filesystem::path& out) {
+  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir, out);
 }
 
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
-  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir);
+  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, {});
 }
 
 #ifndef _WIN32

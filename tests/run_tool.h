@@ -27,7 +27,10 @@ struct ToolRun {
 };
 
 // Runs ruraza with exactly `args` (UTF-8; no shell in between) in `workdir`.
-ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir);
+// Its standard output goes to the file `out` when one is named (the run's
+// `out` is then empty), else it is captured.
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+                const std::filesystem::path& out = {});
 
 // The same for ruraza-inspect.
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir);

@@ -36,10 +36,21 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedRunTest : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedRunTest, PrintsOneMessageCreatesNothingAndExitsOne) {
+// The folder of a refused run: a disk file, files that hold no disk image, a
+// folder, a FIFO that no one writes (POSIX), and a good output file of an
+// earlier run that must stay as it is.
+TEST_P(RefusedRunTest, PrintsOneMessageTouchesNothingAndExitsOne) {
   TempDir work;
   std::filesystem::create_directory(work / "folder");
   d88test::WriteFile(work / "disk.d88", d88test::BuildD88({d88test::UniformImage(1, 2)}));
+  d88test::WriteFile(work / "empty.d88", {});
+  d88test::WriteFile(work / "short.d88", d88test::Bytes(100, 0x55));
+  d88test::WriteFile(work / "header-less.d88", d88test::Bytes(687, 0x10));
+  const d88test::Bytes earlier = d88test::Pattern(5, 2048);
+  d88test::WriteFile(work / "KUV01.BIN", earlier);
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((work / "disk.fifo").c_str(), 0600), 0);
+#endif
   const std::vector<std::string> before = d88test::ListDir(work.Path());
 
   const d88test::ToolRun run = RunTool(GetParam().args, work.Path());
@@ -48,15 +59,28 @@ TEST_P(RefusedRunTest, PrintsOneMessageCreatesNothingAndExitsOne) {
   EXPECT_EQ(run.err, GetParam().err);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(d88test::ListDir(work.Path()), before);
+  EXPECT_EQ(d88test::ReadFile(work / "KUV01.BIN"), earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest,
-                         ::testing::Values(RefusedCase{"NoArgument", {}, USAGE},
-                                           RefusedCase{
-                                               "TwoArguments", {"disk.d88", "disk.d88"}, USAGE},
-                                           RefusedCase{"MissingFile", {"missing.d88"}, OPEN_FAILED},
-                                           RefusedCase{"EmptyPath", {""}, OPEN_FAILED},
-                                           RefusedCase{"Directory", {"folder"}, OPEN_FAILED}),
+const RefusedCase REFUSED_CASES[] = {
+    {"NoArgument", {}, USAGE},
+    {"TwoArguments", {"disk.d88", "disk.d88"}, USAGE},
+    {"MissingFile", {"missing.d88"}, OPEN_FAILED},
+    {"EmptyPath", {""}, OPEN_FAILED},
+    {"Directory", {"folder"}, OPEN_FAILED},
+    // Files that open but hold no disk image: too short for one image header.
+    {"EmptyFile", {"empty.d88"}, OPEN_FAILED},
+    {"HundredBytes", {"short.d88"}, OPEN_FAILED},
+    {"OneByteShortOfAHeader", {"header-less.d88"}, OPEN_FAILED},
+#ifndef _WIN32
+    // POSIX: /dev/null opens and reads as an empty file; a FIFO without a
+    // writer is refused without waiting for one.
+    {"DevNull", {"/dev/null"}, OPEN_FAILED},
+    {"FifoWithoutWriter", {"disk.fifo"}, OPEN_FAILED},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest, ::testing::ValuesIn(REFUSED_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Text goes out as the system writes text: CRLF ends lines on Windows. The

@@ -138,8 +138,10 @@ TEST_F(ToolRunTest, OneImageLeavesEarlierRunsInTheBuffer) {
   EXPECT_EQ(Written(), OneImageOutputs(Image0()));
 }
 
-TEST_F(ToolRunTest, FileWithNoImagesGivesZeros) {
-  const d88test::ToolRun run = RunOn(Bytes(100, 0x55));
+// Bytes that are no D88 file but hold one whole image header's worth are
+// read as an image: ruraza writes what its runs find there, mostly zeros.
+TEST_F(ToolRunTest, FileOfOneHeaderOfNoiseIsAnImageOfNothing) {
+  const d88test::ToolRun run = RunOn(Bytes(688, 0x55));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, ALL_CREATED);
   EXPECT_EQ(run.err, "");
@@ -274,6 +276,23 @@ TEST_F(ToolRunTest, FullDeviceLeavesNoPartialFile) {
   EXPECT_EQ(run.err, "ruraza: KUV02.BIN: " + std::string(std::strerror(ENOSPC)) + "\n");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work / "KUV02.BIN")));
   EXPECT_EQ(Written(), Without(TwoImageOutputs(Image0(), Image1()), "KUV02.BIN"));
+  ExpectDiskUnchanged();
+}
+#endif
+
+#ifndef _WIN32
+// POSIX: standard output on a full device. The five files are still written;
+// the lost progress lines are a failure.
+TEST_F(ToolRunTest, StandardOutputThatFailsIsReported) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  diskBytes = d88test::BuildD88({Image0(), Image1()});
+  diskPath = work / "disk.d88";
+  d88test::WriteFile(diskPath, diskBytes);
+  const d88test::ToolRun run = d88test::RunTool({"disk.d88"}, work.Path(), "/dev/full");
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ruraza: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
+  EXPECT_EQ(Written(), TwoImageOutputs(Image0(), Image1()));
   ExpectDiskUnchanged();
 }
 #endif

@@ -15,10 +15,6 @@ namespace ruraza {
 
 namespace {
 
-// Shared by all jobs and never cleared: a run that stops early leaves the
-// bytes of earlier runs in place, and the files carry them.
-std::uint8_t workBuffer[WORK_BUFFER_SIZE];
-
 // An output file that remembers its first failure with the system's reason.
 class OutputFile {
  public:
@@ -29,9 +25,10 @@ class OutputFile {
     return stream.is_open();
   }
 
-  void Write(const std::uint8_t* bytes, std::int32_t length) {
+  void Write(const OutputBytes& bytes) {
     errno = 0;
-    stream.write(reinterpret_cast<const char*>(bytes), length);
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
     Check();
   }
 
@@ -67,29 +64,18 @@ bool IsDiskFile(const char* name, const char* diskPath) {
   }
 }
 
-// One job: create the file, write the zero prefix, read the run, write the
-// slice, close. The read happens even when the file cannot be written, so
-// the work buffer evolves the same for the jobs that follow.
-bool RunJob(const ExtractionJob& job, d88::D88Reader& reader, const char* diskPath,
-            std::ostream& out, std::ostream& err) {
+// One job: make the file's bytes (the read happens even when the file
+// cannot be written, so the work buffer evolves the same for the jobs that
+// follow), then create the file, write them and close it.
+bool WriteJob(const ExtractionJob& job, ExtractionRun& run, d88::D88Reader& reader,
+              const char* diskPath, std::ostream& out, std::ostream& err) {
+  const OutputBytes bytes = run.RunJob(job, reader);
   OutputFile file;
   std::string failure;
-  bool opened = false;
   if (IsDiskFile(job.fileName, diskPath)) {
     failure = WOULD_OVERWRITE_INPUT_REASON;
-  } else {
-    opened = file.Open(job.fileName);
-  }
-
-  if (job.zeroBytes > 0) {
-    workBuffer[0] = 0;  // the prefix is written from the buffer's first byte
-    for (std::int32_t i = 0; opened && i < job.zeroBytes; ++i) {
-      file.Write(workBuffer, 1);
-    }
-  }
-  reader.ReadSectors(job.first, workBuffer, job.runLength);
-  if (opened) {
-    file.Write(workBuffer + job.sliceOffset, job.sliceLength);
+  } else if (file.Open(job.fileName)) {
+    file.Write(bytes);
     if (!file.Close()) {
       std::remove(job.fileName);  // no truncated file left behind
     }
@@ -108,11 +94,36 @@ bool RunJob(const ExtractionJob& job, d88::D88Reader& reader, const char* diskPa
 
 }  // namespace
 
+OutputBytes ExtractionRun::RunJob(const ExtractionJob& job, d88::D88Reader& reader,
+                                  const std::function<void(const d88::RunPiece&)>& observe) {
+  if (job.zeroBytes > 0) {
+    workBuffer[0] = 0;  // the zero prefix is written from the buffer's first byte
+  }
+  if (observe) {
+    reader.ReadSectors(job.first, workBuffer.data(), job.runLength, observe);
+  } else {
+    reader.ReadSectors(job.first, workBuffer.data(), job.runLength);
+  }
+  OutputBytes bytes(static_cast<std::size_t>(job.zeroBytes), 0);
+  const auto slice = workBuffer.begin() + job.sliceOffset;
+  bytes.insert(bytes.end(), slice, slice + job.sliceLength);
+  return bytes;
+}
+
+std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader) {
+  std::array<OutputBytes, JOB_COUNT> files;
+  ExtractionRun run;
+  std::size_t index = 0;
+  ForEachJob(reader, [&](const ExtractionJob& job) { files[index++] = run.RunJob(job, reader); });
+  return files;
+}
+
 bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
                    std::ostream& err) {
+  ExtractionRun run;
   bool allWritten = true;
   ForEachJob(reader, [&](const ExtractionJob& job) {
-    allWritten = RunJob(job, reader, diskPath, out, err) && allWritten;
+    allWritten = WriteJob(job, run, reader, diskPath, out, err) && allWritten;
   });
   return allWritten;
 }

@@ -5,8 +5,12 @@
 #ifndef RURAZA_TOOL_EXTRACTION_H_
 #define RURAZA_TOOL_EXTRACTION_H_
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 #include "d88/d88_reader.h"
 
@@ -14,8 +18,8 @@ namespace ruraza {
 
 // One row of the extraction table.
 struct ExtractionJob {
-  const char* fileName;  // created or truncated in the current folder
-  std::int32_t image;    // index of the image in the disk file
+  const char* fileName;      // created or truncated in the current folder
+  std::int32_t image;        // index of the image in the disk file
   d88::SectorAddress first;  // the first sector of the run
   std::int32_t runLength;    // bytes asked of ReadSectors
   std::int32_t sliceOffset;  // the slice of the work buffer written
@@ -73,11 +77,36 @@ void ForEachJob(d88::D88Reader& reader, DoJob&& doJob) {
   }
 }
 
-// Runs every job in order on an open reader. Each job selects its image when
-// it differs from the previous job's, reads its run into the start of the
-// work buffer (never cleared, so bytes a run does not reach keep what earlier
-// runs left) and writes its file. Sectors that cannot be read are not an
-// error: the file is still written, from whatever the buffer holds.
+inline constexpr std::size_t JOB_COUNT = std::size(EXTRACTION_JOBS);
+
+// The bytes of one output file.
+using OutputBytes = std::vector<std::uint8_t>;
+
+// One run of the table, with its own work buffer: all zeros when the run
+// starts, never cleared between its jobs, so a job whose run reads less than
+// its slice carries bytes that earlier jobs of the same run left. Runs do not
+// share anything: a process may make any number of them.
+class ExtractionRun {
+ public:
+  // Reads `job`'s run into the start of the work buffer and returns the bytes
+  // of its file: `zeroBytes` zero bytes, then the slice. Sectors that cannot
+  // be read are not an error: the slice is whatever the buffer then holds.
+  // `observe`, when given, sees every piece the run asks for.
+  OutputBytes RunJob(const ExtractionJob& job, d88::D88Reader& reader,
+                     const std::function<void(const d88::RunPiece&)>& observe = nullptr);
+
+ private:
+  std::array<std::uint8_t, WORK_BUFFER_SIZE> workBuffer{};
+};
+
+// The bytes of the five files, in the table's order, as one run on an open
+// reader makes them (no file is written).
+std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader);
+
+// Runs every job in order on an open reader, in a run of its own, and writes
+// each job's file in the current folder. Each job selects its image when it
+// differs from the previous job's (ForEachJob) and makes its file's bytes as
+// ExtractionRun::RunJob does.
 //
 // "NAME was created." goes to `out` once a file is written and closed. A
 // file that cannot be created, written or closed, or whose name refers to the

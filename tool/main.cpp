@@ -1,9 +1,12 @@
 // ruraza: cuts five fixed blocks of sectors out of a D88 disk-image file.
 //
 // Exit status: 0 after a run that wrote every output file; 1 for a usage
-// error, a disk file that cannot be opened, or an output file that could not
-// be written.
+// error, a disk file that cannot be opened or holds no disk image, an output
+// file that could not be written, or standard output that could not be
+// written.
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,9 +27,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* diskPath = args[1].c_str();
-  if (!reader.Open(diskPath)) {
+  // A FIFO or a socket is refused before it is opened: opening a FIFO waits
+  // for a writer, and neither can be read by offset. A file that opens but
+  // holds no disk image (too short for one image header) would only give
+  // five files of zeros in place of any good ones: refused too.
+  if (ruraza::IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || reader.GetImageCount() == 0) {
     std::cerr << ruraza::OPEN_FAILED_MESSAGE;
     return 1;
   }
-  return ruraza::RunExtraction(reader, diskPath, std::cout, std::cerr) ? 0 : 1;
+  const bool allWritten = ruraza::RunExtraction(reader, diskPath, std::cout, std::cerr);
+
+  // The progress lines are part of the result: losing them (a full disk, a
+  // closed pipe) is a failure, reported once the five files are written.
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "ruraza: standard output: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return 1;
+  }
+  return allWritten ? 0 : 1;
 }

@@ -6,7 +6,23 @@
 #include <shellapi.h>
 #endif
 
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
 namespace ruraza {
+
+bool IsFifoOrSocket(const char* path) {
+  std::error_code error;
+  std::filesystem::file_status status;
+  try {
+    status = std::filesystem::status(std::filesystem::u8path(path), error);
+  } catch (const std::exception&) {
+    return false;  // not UTF-8 where it must be converted: it will not open either
+  }
+  return !error && (status.type() == std::filesystem::file_type::fifo ||
+                    status.type() == std::filesystem::file_type::socket);
+}
 
 #ifdef _WIN32
 

@@ -16,6 +16,12 @@ namespace ruraza {
 // `argv` as it is.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+// True when `path` (UTF-8) names a FIFO or a socket (after following
+// symbolic links): opening a FIFO waits for a writer, and neither can be read
+// by offset, so the programs refuse them before opening. False for anything
+// else, including a path that does not exist.
+bool IsFifoOrSocket(const char* path);
+
 // While one lives, a Windows console that standard output writes to shows
 // UTF-8 text as such (its code page is set back afterwards); elsewhere, and
 // when output goes to a file or a pipe, it does nothing.
