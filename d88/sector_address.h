@@ -26,11 +26,14 @@ struct SectorAddress {
   // True when a header with this ID is the sector asked for.
   bool Matches(const SectorId& id) const { return id.c == c && id.h == h && id.r == r && id.n == n; }
 
-  // "track 7 C3 H1 R6 N2".
-  std::string ToString() const {
-    return "track " + std::to_string(track) + " C" + std::to_string(c) + " H" + std::to_string(h) +
-           " R" + std::to_string(r) + " N" + std::to_string(n);
+  // "C3 H1 R6 N2": the ID alone.
+  std::string IdText() const {
+    return "C" + std::to_string(c) + " H" + std::to_string(h) + " R" + std::to_string(r) + " N" +
+           std::to_string(n);
   }
+
+  // "track 7 C3 H1 R6 N2".
+  std::string ToString() const { return "track " + std::to_string(track) + " " + IdText(); }
 };
 
 inline bool operator==(const SectorAddress& a, const SectorAddress& b) {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reader.Open(fuzz::ScratchPath().c_str())) {
     abort();  // a readable regular file always opens
   }
-  const inspect::ReportOptions options{true};
+  inspect::ReportOptions options;
+  options.sectors = true;
 
   std::ostringstream json;
   const bool complete = inspect::WriteJsonReport(reader, "fuzz.d88", options, json);
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     abort();
   }
 
-  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader)) {
+  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader, options.language)) {
     std::int32_t covered = 0;
     for (const inspect::OutputPiece& piece : output.pieces) {
       if (piece.start != covered || piece.length <= 0) {

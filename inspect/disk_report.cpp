@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace inspect {
 
@@ -17,47 +18,67 @@ std::string Hex(std::uint32_t value, int digits) {
   return text;
 }
 
-std::string Id(const d88::SectorId& id) {
-  return "C" + std::to_string(id.c) + " H" + std::to_string(id.h) + " R" + std::to_string(id.r) +
-         " N" + std::to_string(id.n);
-}
-
-std::string Rs(const std::vector<std::string>& names) {
+std::string List(const std::vector<std::string>& items) {
   std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "" : ", ") + name;
+  for (const std::string& item : items) {
+    text += (text.empty() ? "" : ", ") + item;
   }
   return text;
 }
 
+// Images whose track index is 2 C + H: the double-sided media.
+bool DoubleSided(std::int32_t mediaType) {
+  return mediaType == MEDIA_2D || mediaType == MEDIA_2DD || mediaType == MEDIA_2HD;
+}
+
+// How the listing of a track's walk ended.
+enum class ListingEnd {
+  COUNT_END,   // at the header whose count equals its position
+  ZERO_COUNT,  // at a header whose count is 0
+  FILE_END,    // at a header the file no longer holds whole
+  TOO_LONG,    // past MAX_LISTED_SECTORS
+  REVISIT,     // at bytes another track listed
+};
+
 // The problems and notes of a track the reader walks.
-void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStart,
-                  std::int64_t fileSize) {
+void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
+                  std::int64_t fileSize, std::int32_t mediaType, const Language& language) {
   const std::vector<SectorHeader>& sectors = report.sectors;
   const std::int32_t track = report.track;
   if (sectors.empty()) {
+    if (end == ListingEnd::REVISIT) {
+      return;  // said by the caller
+    }
     if (trackStart >= fileSize) {
-      report.problems.push_back("its offset lies beyond the end of the file");
-    } else if (end == d88::TrackEnd::FILE_END) {
-      report.problems.push_back("cut short by the end of the file: no whole sector header");
+      report.problems.push_back(MakeProblem(
+          "entry_beyond_file", language.Format("its offset lies beyond the end of the file")));
+    } else if (end == ListingEnd::FILE_END) {
+      report.problems.push_back(
+          MakeProblem("track_cut_short",
+               language.Format("cut short by the end of the file: no whole sector header")));
     } else {
-      report.problems.push_back("no sectors: the first header's sector count is 0");
+      report.problems.push_back(
+          MakeProblem("no_sectors", language.Format("no sectors: the first header's sector count is 0")));
     }
     return;
   }
 
   const SectorHeader& last = sectors.back();
-  if (end == d88::TrackEnd::STOPPED) {
-    report.problems.push_back("the walk through the track goes on past " +
-                              std::to_string(MAX_LISTED_SECTORS) +
-                              " sectors; only those are looked at");
-  } else if (end == d88::TrackEnd::FILE_END ||
+  if (end == ListingEnd::TOO_LONG) {
+    report.problems.push_back(
+        MakeProblem("walk_too_long", language.Format("the walk through the track goes on past %1$s "
+                                              "sectors; only those are looked at",
+                                              {Num(MAX_LISTED_SECTORS)})));
+  } else if (end == ListingEnd::FILE_END ||
              last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize > fileSize) {
-    report.problems.push_back("cut short by the end of the file after " +
-                              std::to_string(sectors.size()) + " sectors");
+    report.problems.push_back(
+        MakeProblem("track_cut_short",
+             language.Plural("cut short by the end of the file after %1$s sector",
+                             "cut short by the end of the file after %1$s sectors",
+                             sectors.size(), {Num(sectors.size())})));
   }
   const bool countsAgree =
-      end != d88::TrackEnd::ZERO_COUNT &&
+      end != ListingEnd::ZERO_COUNT &&
       std::all_of(sectors.begin(), sectors.end(), [&](const SectorHeader& sector) {
         return sector.sectorCount == sectors.front().sectorCount;
       });
@@ -66,15 +87,17 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
     for (const SectorHeader& sector : sectors) {
       counts[sector.sectorCount] += 1;
     }
-    if (end == d88::TrackEnd::ZERO_COUNT) {
+    if (end == ListingEnd::ZERO_COUNT) {
       counts[0] += 1;
     }
-    std::string said;
+    std::vector<std::string> said;
     for (const auto& [count, headers] : counts) {
-      said += (said.empty() ? "" : ", ") + std::to_string(count) + " (" + std::to_string(headers) +
-              (headers == 1 ? " header)" : " headers)");
+      said.push_back(language.Plural("%1$s (%2$s header)", "%1$s (%2$s headers)", headers,
+                                     {Num(count), Num(headers)}));
     }
-    report.problems.push_back("sector headers disagree on the sector count: " + said);
+    report.problems.push_back(
+        MakeProblem("sector_count_disagrees",
+             language.Format("sector headers disagree on the sector count: %1$s", {List(said)})));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
@@ -88,19 +111,19 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
     const d88::SectorId& id = sector.id;
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
-    const auto r = [&] { return "R" + std::to_string(id.r); };
+    const std::string r = "R" + Num(id.r);
     if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != (128 << id.n)) {
-      wrongSize.push_back(r() + " has " + std::to_string(sector.dataSize) + " for N" +
-                          std::to_string(id.n));
+      wrongSize.push_back(
+          language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
     }
-    if (2 * id.c + id.h != track) {
+    if (DoubleSided(mediaType) && 2 * id.c + id.h != track) {
       wrongCylinder[{id.c, id.h}] += 1;
     }
     if (sector.deleted != 0) {
-      deleted.push_back(r() + " (" + Hex(static_cast<std::uint32_t>(sector.deleted), 2) + ")");
+      deleted.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.deleted), 2) + ")");
     }
     if (sector.status != 0) {
-      status.push_back(r() + " (" + Hex(static_cast<std::uint32_t>(sector.status), 2) + ")");
+      status.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.status), 2) + ")");
     }
   }
   const auto idsEnd = ids.begin() + static_cast<std::ptrdiff_t>(sectors.size());
@@ -108,57 +131,94 @@ void CheckSectors(TrackReport& report, d88::TrackEnd end, std::int64_t trackStar
   for (auto at = ids.begin(); at != idsEnd;) {
     const auto next = std::find_if(at, idsEnd, [&](std::uint32_t id) { return id != *at; });
     if (next - at > 1) {
-      const d88::SectorId id{static_cast<std::uint8_t>(*at >> 24),
-                             static_cast<std::uint8_t>(*at >> 16),
-                             static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at)};
-      report.problems.push_back("ID " + Id(id) + " stored " + std::to_string(next - at) +
-                                " times: only the first is ever read");
+      const d88::SectorAddress id{track, static_cast<std::uint8_t>(*at >> 24),
+                                  static_cast<std::uint8_t>(*at >> 16),
+                                  static_cast<std::uint8_t>(*at >> 8),
+                                  static_cast<std::uint8_t>(*at)};
+      report.problems.push_back(
+          MakeProblem("duplicate_id", language.Format("ID %1$s stored %2$s times: only the first is "
+                                               "ever read",
+                                               {id.IdText(), Num(next - at)})));
     }
     at = next;
   }
   if (!wrongSize.empty()) {
-    report.problems.push_back("data size other than 128 << N: " + Rs(wrongSize));
+    report.problems.push_back(MakeProblem(
+        "data_size_not_128_shl_n",
+        language.Format("data size other than 128 << N: %1$s", {List(wrongSize)})));
   }
   for (const auto& [ch, times] : wrongCylinder) {
-    report.problems.push_back(std::to_string(times) +
-                              (times == 1 ? " sector says" : " sectors say") + " C" +
-                              std::to_string(ch.first) + " H" + std::to_string(ch.second) +
-                              ", but track " + std::to_string(track) + " is C" +
-                              std::to_string(track / 2) + " H" + std::to_string(track % 2));
+    report.problems.push_back(MakeProblem(
+        "id_not_this_track",
+        language.Plural("%1$s sector says C%2$s H%3$s, but track %4$s is C%5$s H%6$s",
+                        "%1$s sectors say C%2$s H%3$s, but track %4$s is C%5$s H%6$s", times,
+                        {Num(times), Num(ch.first), Num(ch.second), Num(track), Num(track / 2),
+                         Num(track % 2)})));
   }
   if (!deleted.empty()) {
-    report.notes.push_back("deleted-data mark: " + Rs(deleted));
+    report.notes.push_back(
+        MakeProblem("deleted_data", language.Format("deleted-data mark: %1$s", {List(deleted)})));
   }
   if (!status.empty()) {
-    report.notes.push_back("FDC status not 0: " + Rs(status));
+    report.notes.push_back(
+        MakeProblem("fdc_status", language.Format("FDC status not 0: %1$s", {List(status)})));
   }
 }
 
 }  // namespace
 
+std::optional<TrackRef> ListedSectors::Overlap(std::int64_t start, std::int64_t end) const {
+  if (end <= start) {
+    end = start + 1;  // an empty range still lies at its start
+  }
+  auto next = ranges.upper_bound(start);
+  if (next != ranges.begin()) {
+    const auto previous = std::prev(next);
+    if (previous->second.end > start) {
+      return previous->second.where;
+    }
+  }
+  if (next != ranges.end() && next->first < end) {
+    return next->second.where;
+  }
+  return std::nullopt;
+}
+
+void ListedSectors::Add(std::int64_t start, std::int64_t end, TrackRef where) {
+  if (end > start) {
+    ranges[start] = Range{end, where};
+  }
+}
+
 std::string MediaTypeName(std::int32_t mediaType) {
   switch (mediaType) {
-    case 0x00:
+    case MEDIA_2D:
       return "2D";
-    case 0x10:
+    case MEDIA_2DD:
       return "2DD";
-    case 0x20:
+    case MEDIA_2HD:
       return "2HD";
-    case 0x30:
+    case MEDIA_1D:
       return "1D";
-    case 0x40:
+    case MEDIA_1DD:
       return "1DD";
     default:
       return "";
   }
 }
 
-ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize) {
+std::string TrackLabel(std::int32_t track) {
+  return "track " + Num(track) + " (C" + Num(track / 2) + " H" + Num(track % 2) + ")";
+}
+
+ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
+                         const Language& language) {
   ImageReport report;
   report.index = index;
   if (!reader.SelectImage(index)) {
     report.offset = -1;
-    report.problems.push_back("its header can no longer be read");
+    report.problems.push_back(
+        MakeProblem("header_unreadable", language.Format("its header can no longer be read")));
     return report;
   }
   report.selected = true;
@@ -168,26 +228,48 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   report.writeProtect = reader.GetWriteProtect();
   report.name = reader.GetImageName();
 
-  const std::int64_t end = report.offset + report.diskSize;
   if (report.diskSize == 0) {
-    report.problems.push_back("disk size is 0: the next image starts at the same offset");
+    report.problems.push_back(
+        MakeProblem("disk_size_below_header",
+             language.Format("disk size is 0: the next image starts at the same offset")));
   } else if (report.diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-    report.problems.push_back("disk size " + std::to_string(report.diskSize) +
-                              " is smaller than the image header");
+    report.problems.push_back(
+        MakeProblem("disk_size_below_header",
+             language.Format("disk size %1$s is smaller than the image header (%2$s bytes)",
+                             {Num(report.diskSize), Num(d88::IMAGE_HEADER_SIZE)})));
   }
   if (reader.GetDiskSize() < 0) {
-    report.problems.push_back("disk size has its top bit set: none of its tracks is read");
+    report.problems.push_back(MakeProblem(
+        "disk_size_top_bit",
+        language.Format("disk size has its top bit set: none of its tracks is read")));
   }
+  const std::int64_t end = report.offset + report.diskSize;
   if (end > fileSize) {
-    report.problems.push_back("reaches past the end of the file: it ends at " +
-                              std::to_string(end) + ", the file at " + std::to_string(fileSize));
+    report.problems.push_back(
+        MakeProblem("image_beyond_file",
+             language.Format("reaches past the end of the file: it ends at %1$s, the file at %2$s",
+                             {Num(end), Num(fileSize)})));
   }
-
+  if (MediaTypeName(report.mediaType).empty()) {
+    report.problems.push_back(MakeProblem(
+        "media_type_unknown",
+        language.Format("media type %1$s is none of 2D (0x00), 2DD (0x10), 2HD (0x20), 1D (0x30) "
+                        "and 1DD (0x40)",
+                        {Hex(static_cast<std::uint32_t>(report.mediaType), 2)})));
+  }
+  if (report.writeProtect != 0 && report.writeProtect != WRITE_PROTECTED) {
+    report.problems.push_back(
+        MakeProblem("write_protect_unknown",
+             language.Format("write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
+                             "(protected)",
+                             {Hex(static_cast<std::uint32_t>(report.writeProtect), 2)})));
+  }
   return report;
 }
 
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
-                   const std::function<void(const TrackReport&)>& visit) {
+                   ListedSectors& listed, const Language& language,
+                   const std::function<bool(const TrackReport&)>& visit) {
   if (!image.selected) {
     return;
   }
@@ -203,25 +285,67 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
     tr.track = track;
     tr.entry = static_cast<std::uint32_t>(held);
     if (held < 0) {
-      tr.problems.push_back("offset " + Hex(tr.entry, 8) +
-                            " has its top bit set: the track is not read");
+      tr.problems.push_back(
+          MakeProblem("entry_top_bit", language.Format("offset %1$s has its top bit set: the track is "
+                                                "not read",
+                                                {Hex(tr.entry, 8)})));
     } else if (reader.GetDiskSize() < 0) {
-      tr.problems.push_back("not read: the image's disk size has its top bit set");
+      tr.problems.push_back(
+          MakeProblem("entry_beyond_disk_size",
+               language.Format("not read: the image's disk size has its top bit set")));
     } else if (held > reader.GetDiskSize()) {
-      tr.problems.push_back("offset " + std::to_string(tr.entry) + " lies beyond the disk size " +
-                            std::to_string(image.diskSize) + ": the track is not read");
+      tr.problems.push_back(MakeProblem(
+          "entry_beyond_disk_size",
+          language.Format("offset %1$s lies beyond the disk size %2$s: the track is not read",
+                          {Num(tr.entry), Num(image.diskSize)})));
     } else {
-      // One sector more than is kept shows whether the walk goes on.
+      std::optional<Problem> revisit;
+      // One sector more than is listed shows whether the walk goes on.
       const d88::TrackEnd walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
+        const std::int64_t start = header.fileOffset;
+        const std::int64_t end = std::min<std::int64_t>(
+            start + d88::SECTOR_HEADER_SIZE + header.dataSize, fileSize);
+        if (tr.sectors.size() < MAX_LISTED_SECTORS) {
+          if (const std::optional<TrackRef> where = listed.Overlap(start, end)) {
+            revisit = MakeProblem("walk_revisits",
+                           language.Format("from file offset %1$s on, the walk goes through "
+                                           "sectors listed under image %2$s track %3$s; they are "
+                                           "not listed again",
+                                           {Num(start), Num(where->image), Num(where->track)}));
+            revisit->listedIn = where;
+            revisit->fileOffset = start;
+            return false;
+          }
+        }
         tr.sectors.push_back(header);
         return tr.sectors.size() <= MAX_LISTED_SECTORS;
       });
-      if (walked == d88::TrackEnd::STOPPED) {
+      ListingEnd end = ListingEnd::COUNT_END;
+      if (revisit) {
+        end = ListingEnd::REVISIT;
+      } else if (walked == d88::TrackEnd::STOPPED) {
         tr.sectors.pop_back();
+        end = ListingEnd::TOO_LONG;
+      } else if (walked == d88::TrackEnd::ZERO_COUNT) {
+        end = ListingEnd::ZERO_COUNT;
+      } else if (walked == d88::TrackEnd::FILE_END) {
+        end = ListingEnd::FILE_END;
       }
-      CheckSectors(tr, walked, image.offset + held, fileSize);
+      if (!tr.sectors.empty()) {
+        const SectorHeader& last = tr.sectors.back();
+        listed.Add(tr.sectors.front().fileOffset,
+                   std::min<std::int64_t>(
+                       last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize, fileSize),
+                   TrackRef{image.index, track});
+      }
+      CheckSectors(tr, end, image.offset + held, fileSize, image.mediaType, language);
+      if (revisit) {
+        tr.problems.push_back(*revisit);
+      }
     }
-    visit(tr);
+    if (!visit(tr)) {
+      return;
+    }
   }
 }
 

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "inspect/language.h"
+#include "inspect/problem.h"
 
 namespace inspect {
 
@@ -18,14 +22,25 @@ namespace inspect {
 // many sectors, and a crafted file could make it go on through the file.
 inline constexpr std::size_t MAX_LISTED_SECTORS = 256;
 
+// The media types that D88 files use; any other byte is unknown.
+inline constexpr std::int32_t MEDIA_2D = 0x00;
+inline constexpr std::int32_t MEDIA_2DD = 0x10;
+inline constexpr std::int32_t MEDIA_2HD = 0x20;
+inline constexpr std::int32_t MEDIA_1D = 0x30;
+inline constexpr std::int32_t MEDIA_1DD = 0x40;
+// The write-protect byte: 0x00 writable, 0x10 protected; any other is unknown.
+inline constexpr std::int32_t WRITE_PROTECTED = 0x10;
+
 struct TrackReport {
   std::int32_t track = 0;   // index in the track table
   std::uint32_t entry = 0;  // the table entry as stored: offset from the image start
-  // The sectors that the reader's walk visits, in stored order (at most
-  // MAX_LISTED_SECTORS); empty when the reader does not use the entry.
+  // The sectors that the reader's walk visits, in stored order, that the
+  // report lists here: at most MAX_LISTED_SECTORS, and none whose bytes
+  // another track of the report has listed already. Empty when the reader
+  // does not use the entry.
   std::vector<d88::SectorHeader> sectors;
-  std::vector<std::string> problems;  // errors: the reader may not get what was meant
-  std::vector<std::string> notes;     // facts: deleted-data marks, FDC status
+  std::vector<Problem> problems;  // errors: the reader may not get what was meant
+  std::vector<Problem> notes;     // facts: deleted-data marks, FDC status
 };
 
 struct ImageReport {
@@ -35,23 +50,51 @@ struct ImageReport {
   std::int32_t mediaType = 0;
   std::int32_t writeProtect = 0;
   std::string name;  // the name bytes, up to the first zero (not converted)
-  std::vector<std::string> problems;
+  std::vector<Problem> problems;
   bool selected = false;  // its header could be read: its tracks can be walked
+};
+
+// The sectors that a report has listed, by the file bytes they take (header
+// and data), so that no sector is listed twice: where track walks share
+// sectors (tracks that start at one place, images that overlap: only crafted
+// or badly damaged files do that), a later walk stops listing where it meets
+// bytes listed before and refers to where they were. The listed ranges never
+// overlap, so a report lists at most one sector per 16 bytes of the file.
+class ListedSectors {
+ public:
+  // The track that listed bytes within [start, end), if any.
+  std::optional<TrackRef> Overlap(std::int64_t start, std::int64_t end) const;
+  // Records [start, end) as listed under `where`.
+  void Add(std::int64_t start, std::int64_t end, TrackRef where);
+
+ private:
+  struct Range {
+    std::int64_t end;
+    TrackRef where;
+  };
+  std::map<std::int64_t, Range> ranges;  // by start
 };
 
 // Selects image `index` of an open reader and reports its header. `fileSize`
 // is the length of the disk file.
-ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize);
+ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
+                         const Language& language);
 
 // Walks the tracks of `image`, which InspectImage must have selected last,
 // and hands `visit` the report of every non-zero track-table entry in track
-// order, one at a time.
+// order, one at a time, listing each sector not in `listed` and adding it
+// there. `visit` returns false to stop: no further track is walked.
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
-                   const std::function<void(const TrackReport&)>& visit);
+                   ListedSectors& listed, const Language& language,
+                   const std::function<bool(const TrackReport&)>& visit);
 
 // The name of a media-type byte ("2D", "2DD", "2HD", "1D", "1DD"), or an
 // empty string for any other value.
 std::string MediaTypeName(std::int32_t mediaType);
+
+// "track 3 (C1 H1)": a track and the cylinder and head of its place in the
+// track table (index 2 C + H).
+std::string TrackLabel(std::int32_t track);
 
 }  // namespace inspect
 

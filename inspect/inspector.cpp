@@ -5,6 +5,8 @@
 
 #include "d88/d88_reader.h"
 #include "inspect/report.h"
+#include "inspect/shift_jis.h"
+#include "tool/platform.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -43,7 +45,7 @@ int UsageError(const std::string& problem, std::ostream& err) {
 // The system's reason why `path` did not open, from errno as Open left it.
 std::string OpenFailure(int error) {
   if (error == ESPIPE) {
-    return "cannot be read by offset (a pipe or a stream); save it to a file first";
+    return "cannot be read by offset (a pipe, a FIFO or a socket); save it to a file first";
   }
   if (error != 0) {
     return std::strerror(error);
@@ -74,7 +76,7 @@ int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::o
     } else if (arg == "--json") {
       json = true;
     } else {
-      return UsageError("unknown option '" + arg + "'", err);
+      return UsageError("unknown option '" + EscapeControls(arg) + "'", err);
     }
   }
   if (files.size() != 1) {
@@ -82,10 +84,18 @@ int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::o
   }
 
   const std::string& path = files.front();
+  // Paths are shown with their control characters escaped: a name cannot
+  // move the terminal's cursor or change its colours.
+  const std::string shownPath = EscapeControls(path);
+  // A FIFO is refused before it is opened: opening one waits for a writer.
+  if (ruraza::IsFifoOrSocket(path.c_str())) {
+    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(ESPIPE) << '\n';
+    return EXIT_TROUBLE;
+  }
   d88::D88Reader reader(STREAM_BUFFER_SIZE);
   errno = 0;
   if (!reader.Open(path.c_str())) {
-    err << PROGRAM << ": " << path << ": " << OpenFailure(errno) << '\n';
+    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(errno) << '\n';
     return EXIT_TROUBLE;
   }
   const bool complete = json ? WriteJsonReport(reader, path, options, out)

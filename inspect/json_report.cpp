@@ -4,13 +4,16 @@
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "inspect/disk_report.h"
+#include "inspect/file_report.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
+#include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
 
 namespace inspect {
@@ -33,12 +36,41 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, end.ptr);
 }
 
-// A list of texts: escaped by the library, as every text of the document.
-void AppendTexts(std::string& text, const std::vector<std::string>& texts) {
-  if (texts.empty()) {
+Json TrackRefJson(const TrackRef& ref) { return Json{{"image", ref.image}, {"track", ref.track}}; }
+
+Json ProblemJson(const Problem& problem) {
+  Json json{{"code", problem.code}, {"text", problem.text}};
+  if (!problem.command.empty()) {
+    json["command"] = problem.command;
+  }
+  if (problem.listedIn) {
+    json["listed_in"] = TrackRefJson(*problem.listedIn);
+    json["file_offset"] = problem.fileOffset;
+  }
+  if (problem.firstUnlisted) {
+    json["first_unlisted"] = TrackRefJson(*problem.firstUnlisted);
+  }
+  return json;
+}
+
+Json ProblemsJson(const std::vector<Problem>& problems) {
+  Json list = Json::array();
+  for (const Problem& problem : problems) {
+    list.push_back(ProblemJson(problem));
+  }
+  return list;
+}
+
+// The checksums, or null where this build computes none (the page's module:
+// the page computes them itself).
+Json ChecksumJson(const std::string& sum) { return sum.empty() ? Json() : Json(sum); }
+
+// A list of problems, escaped by the library as every text of the document.
+void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
+  if (problems.empty()) {
     text += "[]";
   } else {
-    text += Dump(Json(texts));
+    text += Dump(ProblemsJson(problems));
   }
 }
 
@@ -48,12 +80,16 @@ void AppendTexts(std::string& text, const std::vector<std::string>& texts) {
 void AppendTrack(std::string& text, const TrackReport& track, const ReportOptions& options) {
   text += "{\"track\":";
   AppendNumber(text, track.track);
+  text += ",\"cylinder\":";
+  AppendNumber(text, track.track / 2);
+  text += ",\"head\":";
+  AppendNumber(text, track.track % 2);
   text += ",\"offset\":";
   AppendNumber(text, track.entry);
   text += ",\"problems\":";
-  AppendTexts(text, track.problems);
+  AppendProblems(text, track.problems);
   text += ",\"notes\":";
-  AppendTexts(text, track.notes);
+  AppendProblems(text, track.notes);
   if (options.sectors) {
     text += ",\"sectors\":[";
     for (std::size_t i = 0; i < track.sectors.size(); ++i) {
@@ -84,33 +120,107 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
   text += '}';
 }
 
+// Where the tracks stop being listed; `cut` is set once they do.
+struct Listing {
+  ListedSectors listed;
+  std::uint64_t trackLimit = 0;  // the count of bytes written that tracks may reach
+  std::optional<TrackRef> cut;
+};
+
+// The cylinders an image's map shows: up to the last of its tracks or of
+// the tracks its runs read.
+std::int32_t MapCylinders(std::int32_t lastTrack, const RunMarks& marks) {
+  for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
+    if (marks[static_cast<std::size_t>(track)] != ' ') {
+      lastTrack = std::max(lastTrack, track);
+    }
+  }
+  return lastTrack < 0 ? 0 : lastTrack / 2 + 1;
+}
+
 // One image: its header fields as one object, whose "tracks" are written
 // one track at a time.
-void WriteImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                const ReportOptions& options, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize);
+void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
+                const OutputReports& outputs, const ReportOptions& options, Listing& listing,
+                CountingStream& counted) {
+  const ImageReport image = InspectImage(reader, index, file.size, options.language);
+  const std::string mediaName = MediaTypeName(image.mediaType);
+  const Checksums& sums = file.imageChecksums[static_cast<std::size_t>(index)];
+  const bool knownProtect = image.writeProtect == 0 || image.writeProtect == WRITE_PROTECTED;
   Json header{{"index", image.index},
               {"offset", image.offset},
               {"disk_size", image.diskSize},
               {"media_type", image.mediaType},
+              {"media_name", mediaName.empty() ? Json() : Json(mediaName)},
               {"write_protect", image.writeProtect},
+              {"protected", knownProtect ? Json(image.writeProtect == WRITE_PROTECTED) : Json()},
               {"name", ShiftJisToUtf8(image.name)},
-              {"problems", image.problems}};
+              {"crc32", ChecksumJson(sums.crc32)},
+              {"sha1", ChecksumJson(sums.sha1)},
+              {"problems", ProblemsJson(image.problems)}};
   std::string text = Dump(header);
   text.pop_back();  // the closing brace: "tracks" follows
   text.reserve(std::size_t{64} * 1024);
   text += ",\"tracks\":[";
+  std::ostream& out = counted.Stream();
   bool first = true;
-  InspectTracks(reader, image, fileSize, [&](const TrackReport& track) {
-    if (!first) {
-      text += ',';
-    }
-    first = false;
-    AppendTrack(text, track, options);
-    out << text;
-    text.clear();
-  });
-  out << text << "]}";
+  std::int32_t lastTrack = -1;
+  if (!listing.cut) {
+    InspectTracks(reader, image, file.size, listing.listed, options.language,
+                  [&](const TrackReport& track) {
+                    const std::size_t before = text.size();
+                    if (!first) {
+                      text += ',';
+                    }
+                    AppendTrack(text, track, options);
+                    if (counted.Count() + text.size() > listing.trackLimit) {
+                      text.resize(before);
+                      listing.cut = TrackRef{image.index, track.track};
+                      return false;
+                    }
+                    first = false;
+                    lastTrack = track.track;
+                    out << text;
+                    text.clear();
+                    return true;
+                  });
+  }
+  text += "],\"cylinders\":";
+  AppendNumber(text, MapCylinders(lastTrack, MarksFor(outputs, index)));
+  out << text << '}';
+}
+
+Json RunJson(const OutputReport& output) {
+  Json pieces = Json::array();
+  for (const d88::RunPiece& piece : output.run) {
+    const d88::SectorAddress& address = piece.address;
+    pieces.push_back(Json{{"track", address.track},
+                          {"cylinder", address.track / 2},
+                          {"head", address.track % 2},
+                          {"c", address.c},
+                          {"h", address.h},
+                          {"r", address.r},
+                          {"n", address.n},
+                          {"length", piece.length},
+                          {"delivered", piece.delivered}});
+  }
+  return Json{{"image", output.job->image},
+              {"image_found", output.imageFound},
+              {"pieces", std::move(pieces)}};
+}
+
+const char* GroupKind(OutputGroup::Kind kind) {
+  switch (kind) {
+    case OutputGroup::Kind::OWN:
+      return "own";
+    case OutputGroup::Kind::LEFT:
+      return "left";
+    case OutputGroup::Kind::ZERO:
+      return "zero";
+    case OutputGroup::Kind::PREFIX:
+      return "prefix";
+  }
+  return "zero";
 }
 
 bool IsZero(const ByteSource& from) { return from.kind != ByteSource::Kind::SECTOR; }
@@ -129,47 +239,76 @@ Json OutputJson(const OutputReport& output) {
     if (IsZero(from)) {
       pieces.push_back(Json{{"start", all[at].start}, {"length", length}, {"from", "zero"}});
     } else {
+      const d88::SectorAddress& address = from.address;
       pieces.push_back(Json{{"start", all[at].start},
                             {"length", length},
                             {"read_by", ruraza::EXTRACTION_JOBS[from.job].fileName},
                             {"from",
                              {{"image", from.image},
-                              {"track", from.address.track},
-                              {"c", from.address.c},
-                              {"h", from.address.h},
-                              {"r", from.address.r},
-                              {"n", from.address.n},
+                              {"track", address.track},
+                              {"c", address.c},
+                              {"h", address.h},
+                              {"r", address.r},
+                              {"n", address.n},
                               {"offset", from.offset}}}});
     }
     at = end;
+  }
+  Json groups = Json::array();
+  for (const OutputGroup& group : output.groups) {
+    groups.push_back(Json{{"start", group.start},
+                          {"length", group.length},
+                          {"kind", GroupKind(group.kind)},
+                          {"text", group.text}});
   }
   return Json{{"file", output.job->fileName},
               {"size", output.size},
               {"complete", output.complete},
               {"read", output.read},
               {"cause", output.complete ? Json() : Json(output.cause)},
-              {"pieces", std::move(pieces)}};
+              {"crc32", ChecksumJson(output.checksums.crc32)},
+              {"sha1", ChecksumJson(output.checksums.sha1)},
+              {"pieces", std::move(pieces)},
+              {"groups", std::move(groups)},
+              {"run", RunJson(output)}};
 }
 
 }  // namespace
 
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
-                     const ReportOptions& options, std::ostream& out) {
-  const std::int64_t fileSize = reader.GetFileSize();
-  const OutputReports outputs = InspectOutputs(reader);
+                     const ReportOptions& options, std::ostream& target) {
+  const FileReport file = InspectFile(reader, options.advice, options.language);
+  const OutputReports outputs = InspectOutputs(reader, options.language);
+  CountingStream counted(target);
+  std::ostream& out = counted.Stream();
 
-  out << "{\"file\":" << Dump(Json(fileName));
-  out << ",\"file_size\":" << fileSize << ",\"images\":[";
-  for (std::int32_t index = 0; index < reader.GetImageCount(); ++index) {
+  const std::uint64_t bound =
+      options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
+  Listing listing;
+  listing.trackLimit = bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0;
+
+  out << "{\"file\":" << Dump(Json(fileName)) << ",\"file_size\":" << file.size
+      << ",\"crc32\":" << Dump(ChecksumJson(file.checksums.crc32))
+      << ",\"sha1\":" << Dump(ChecksumJson(file.checksums.sha1))
+      << ",\"looks_like_d88\":" << (file.looksLikeD88 ? "true" : "false") << ",\"images\":[";
+  for (std::int32_t index = 0; index < file.imageCount; ++index) {
     out << (index == 0 ? "\n" : ",\n");
-    WriteImage(reader, index, fileSize, options, out);
+    WriteImage(reader, index, file, outputs, options, listing, counted);
   }
   out << "],\"outputs\":[";
   for (std::size_t index = 0; index < outputs.size(); ++index) {
     out << (index == 0 ? "\n" : ",\n");
     out << Dump(OutputJson(outputs[index]));
   }
-  out << "]}\n";
+  std::vector<Problem> problems = file.problems;
+  if (listing.cut) {
+    problems.push_back(ReportCut(*listing.cut, bound, options.language));
+  }
+  out << "],\n\"problems\":" << Dump(ProblemsJson(problems)) << "}\n";
+  out.flush();
+  if (!out) {
+    target.setstate(std::ios::badbit);
+  }
   return std::all_of(outputs.begin(), outputs.end(),
                      [](const OutputReport& output) { return output.complete; });
 }

@@ -6,12 +6,14 @@ namespace inspect {
 
 namespace {
 
+using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
 using ruraza::WORK_BUFFER_SIZE;
 
 // Why `piece` could not be read whole, found by the reader's own walk of its
 // track in the current image.
-std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
+std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece,
+                        const Language& language) {
   bool found = false;
   std::int32_t dataSize = 0;
   const d88::TrackEnd end =
@@ -24,18 +26,19 @@ std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
       });
   if (end == d88::TrackEnd::NO_TRACK) {
     if (piece.address.track >= d88::TRACK_COUNT) {
-      return "the track table ends at track " + std::to_string(d88::TRACK_COUNT - 1);
+      return language.Format("the track table ends at track %1$s", {Num(d88::TRACK_COUNT - 1)});
     }
-    return reader.GetTrackOffset(piece.address.track) == 0 ? "the track is absent"
-                                                           : "the track's offset cannot be used";
+    return reader.GetTrackOffset(piece.address.track) == 0
+               ? language.Format("the track is absent")
+               : language.Format("the track's offset cannot be used");
   }
   if (!found) {
-    return "no such sector in the track";
+    return language.Format("no such sector in the track");
   }
   if (dataSize < piece.length) {
-    return "the sector holds only " + std::to_string(dataSize) + " bytes";
+    return language.Format("the sector holds only %1$s bytes", {Num(dataSize)});
   }
-  return "the file ends inside the sector";
+  return language.Format("the file ends inside the sector");
 }
 
 // Two sources continue one piece: the same kind and, for sector bytes, the
@@ -63,14 +66,117 @@ std::vector<OutputPiece> Pieces(const std::vector<ByteSource>& sources) {
   return pieces;
 }
 
+// The length of a sector by its size code, 0 for one beyond any sector.
+std::int32_t SectorLength(std::int32_t n) {
+  return n >= 0 && n <= d88::MAX_SIZE_CODE ? 128 << n : 0;
+}
+
+// `next` goes on with the sector after `previous`'s, whole: the same run,
+// image, track, C, H and N, the next R, and `previous` reached its sector's
+// end while `next` starts at the beginning of its own.
+bool JoinsGroup(const OutputPiece& previous, const OutputPiece& next) {
+  const ByteSource& a = previous.from;
+  const ByteSource& b = next.from;
+  d88::SectorAddress following = a.address;
+  following.r += 1;
+  return a.kind == ByteSource::Kind::SECTOR && b.kind == ByteSource::Kind::SECTOR &&
+         a.job == b.job && a.image == b.image && b.address == following && b.offset == 0 &&
+         a.offset + previous.length == SectorLength(a.address.n);
+}
+
+// Where the bytes of a group of sector pieces come from, in words.
+std::string SectorGroupText(const std::vector<OutputPiece>& group, const Language& language) {
+  const ByteSource& first = group.front().from;
+  const ByteSource& last = group.back().from;
+  const std::int32_t lastByte = last.offset + group.back().length - 1;
+  const bool wholeStart = first.offset == 0;
+  const bool wholeEnd = lastByte == SectorLength(last.address.n) - 1;
+  const std::string image = Num(first.image);
+  const std::string track = Num(first.address.track);
+  const std::string c = Num(first.address.c);
+  const std::string h = Num(first.address.h);
+  const std::string r = Num(first.address.r);
+  if (group.size() == 1) {
+    if (wholeStart && wholeEnd) {
+      return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s", {image, track, c, h, r});
+    }
+    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s, bytes %6$s..%7$s of the "
+                           "sector",
+                           {image, track, c, h, r, Num(first.offset), Num(lastByte)});
+  }
+  const std::string lastR = Num(last.address.r);
+  if (wholeStart && wholeEnd) {
+    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s",
+                           {image, track, c, h, r, lastR});
+  }
+  if (wholeEnd) {
+    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
+                           "R%5$s",
+                           {image, track, c, h, r, lastR, Num(first.offset)});
+  }
+  if (wholeStart) {
+    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, to byte %7$s of "
+                           "R%6$s",
+                           {image, track, c, h, r, lastR, Num(lastByte)});
+  }
+  return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
+                         "R%5$s to byte %8$s of R%6$s",
+                         {image, track, c, h, r, lastR, Num(first.offset), Num(lastByte)});
+}
+
+std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::size_t jobIndex,
+                                const Language& language) {
+  std::vector<OutputGroup> groups;
+  for (std::size_t at = 0; at < pieces.size();) {
+    std::vector<OutputPiece> group{pieces[at]};
+    while (at + group.size() < pieces.size() &&
+           JoinsGroup(group.back(), pieces[at + group.size()])) {
+      group.push_back(pieces[at + group.size()]);
+    }
+    at += group.size();
+
+    OutputGroup out;
+    out.start = group.front().start;
+    out.length = group.back().start + group.back().length - out.start;
+    const std::string range = Num(out.start) + ".." + Num(out.start + out.length - 1);
+    const ByteSource& from = group.front().from;
+    switch (from.kind) {
+      case ByteSource::Kind::PREFIX:
+        out.kind = OutputGroup::Kind::PREFIX;
+        out.text =
+            language.Format("bytes %1$s: zero, written before the slice (by design)", {range});
+        break;
+      case ByteSource::Kind::ZERO:
+        out.kind = OutputGroup::Kind::ZERO;
+        out.text = language.Format("bytes %1$s: zero: no run has read these bytes", {range});
+        break;
+      case ByteSource::Kind::SECTOR:
+        if (from.job == static_cast<std::int32_t>(jobIndex)) {
+          out.kind = OutputGroup::Kind::OWN;
+          out.text =
+              language.Format("bytes %1$s: %2$s", {range, SectorGroupText(group, language)});
+        } else {
+          out.kind = OutputGroup::Kind::LEFT;
+          out.text = language.Format(
+              "bytes %1$s: not read by this run: left in the buffer by %2$s's run (%3$s)",
+              {range, EXTRACTION_JOBS[from.job].fileName, SectorGroupText(group, language)});
+        }
+        break;
+    }
+    groups.push_back(std::move(out));
+  }
+  return groups;
+}
+
 }  // namespace
 
-OutputReports InspectOutputs(d88::D88Reader& reader) {
+OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
   OutputReports reports;
-  // The work buffer as sources (all initial zeros), and a scratch buffer for
-  // the bytes themselves, which are not needed.
+  // The run itself, whose work buffer makes the files' bytes, and a model of
+  // that buffer in which each byte remembers where it came from (all
+  // initial zeros).
+  ruraza::ExtractionRun run;
   auto buffer = std::make_unique<ByteSource[]>(WORK_BUFFER_SIZE);
-  auto scratch = std::make_unique<std::uint8_t[]>(WORK_BUFFER_SIZE);
   std::size_t index = 0;
 
   ruraza::ForEachJob(reader, [&](const ExtractionJob& job) {
@@ -87,29 +193,37 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     // buffer, each remembering where it came from.
     const auto record = [&](const d88::RunPiece& piece) {
       report.run.push_back(piece);
+      if (piece.delivered == piece.length) {
+        report.read += piece.length;
+      }
       for (std::int32_t i = 0; i < piece.delivered; ++i) {
         buffer[piece.bufferOffset + i] =
             ByteSource{ByteSource::Kind::SECTOR, jobIndex, job.image, piece.address, i};
       }
     };
-    report.read = reader.ReadSectors(job.first, scratch.get(), job.runLength, record);
+    report.bytes = run.RunJob(job, reader, record);
+    report.checksums = ChecksumsOf(report.bytes.data(), report.bytes.size());
     report.complete = job.sliceOffset + job.sliceLength <= report.read;
 
-    std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes),
-                                    ByteSource{ByteSource::Kind::PREFIX});
+    ByteSource prefix;
+    prefix.kind = ByteSource::Kind::PREFIX;
+    std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes), prefix);
     sources.insert(sources.end(), buffer.get() + job.sliceOffset,
                    buffer.get() + job.sliceOffset + job.sliceLength);
     report.pieces = Pieces(sources);
+    report.groups = Groups(report.pieces, index, language);
 
     if (!report.imageFound) {
-      report.cause = "image " + std::to_string(job.image) + " is not in the file";
+      report.cause = language.Format("image %1$s is not in the file", {Num(job.image)});
     } else if (!report.complete) {
       // A run that falls short ends with the piece it could not read whole.
       const bool stopped =
           !report.run.empty() && report.run.back().delivered < report.run.back().length;
-      report.cause = stopped ? "its run stops at " + report.run.back().address.ToString() + ": " +
-                                   WhyNotWhole(reader, report.run.back())
-                             : "its run reads too little";
+      report.cause =
+          stopped ? language.Format("its run stops at %1$s: %2$s",
+                                    {report.run.back().address.ToString(),
+                                     WhyNotWhole(reader, report.run.back(), language)})
+                  : language.Format("its run reads too little");
     }
     ++index;
   });

@@ -1,6 +1,7 @@
 // What each of ruraza's five files would carry, byte by byte: the run is
-// replayed on the reader with the tool's own table and order, and every
-// byte of the work buffer remembers which run put it there and from where.
+// replayed on the reader with the tool's own table, order and work buffer,
+// and every byte of the buffer remembers which run put it there and from
+// where.
 
 #ifndef RURAZA_INSPECT_OUTPUT_REPORT_H_
 #define RURAZA_INSPECT_OUTPUT_REPORT_H_
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "inspect/checksum.h"
+#include "inspect/language.h"
 #include "tool/extraction.h"
 
 namespace inspect {
@@ -39,6 +42,22 @@ struct OutputPiece {
   ByteSource from;  // the source of the piece's first byte
 };
 
+// Consecutive pieces as a person reads them: whole consecutive sectors of
+// one run as one group ("R6..R9"), every other piece alone.
+struct OutputGroup {
+  enum class Kind : std::uint8_t {
+    OWN,     // read by the file's own run
+    LEFT,    // left in the buffer by an earlier job's run
+    ZERO,    // the buffer's initial zeros
+    PREFIX,  // the zero bytes written before the slice
+  };
+  std::int32_t start = 0;
+  std::int32_t length = 0;
+  Kind kind = Kind::ZERO;
+  // "bytes 0..2047: image 1 track 7 C3 H1 R6..R9", in the report's language.
+  std::string text;
+};
+
 struct OutputReport {
   const ruraza::ExtractionJob* job = nullptr;
   std::int32_t size = 0;  // of the file: zero bytes and slice
@@ -46,7 +65,10 @@ struct OutputReport {
   bool imageFound = false;
   // The whole slice lies within the bytes its own run read in full.
   bool complete = false;
+  ruraza::OutputBytes bytes;  // the file as ruraza writes it
+  Checksums checksums;        // of `bytes`
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
+  std::vector<OutputGroup> groups;  // the same, grouped
   std::vector<d88::RunPiece> run;   // every piece the run asked for
   // Why the file is not complete, in a few words; empty when it is.
   std::string cause;
@@ -56,8 +78,9 @@ using OutputReports = std::array<OutputReport, JOB_COUNT>;
 
 // Replays the extraction run on an open reader (it selects images and sets
 // the sector range as the run does) and reports each output file in the
-// table's order. Reads what the run reads and nothing is written.
-OutputReports InspectOutputs(d88::D88Reader& reader);
+// table's order, with texts in `language`. Reads what the run reads and
+// writes nothing.
+OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language);
 
 }  // namespace inspect
 

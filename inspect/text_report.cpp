@@ -4,25 +4,53 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inspect/disk_report.h"
+#include "inspect/file_report.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
+#include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
 
 namespace inspect {
 
 namespace {
 
-using ruraza::EXTRACTION_JOBS;
-
 constexpr std::int32_t MAP_CYLINDERS_PER_ROW = 60;  // with the labels, 72 columns
 constexpr std::size_t LINE_WIDTH = 79;
 
-// `text` broken into lines of at most LINE_WIDTH at spaces; lines after the
-// first start with `indent` spaces.
+// True for the characters a terminal shows two columns wide: those of the
+// East Asian scripts (kana, kanji, hangul) and the full-width forms.
+bool IsWide(char32_t point) {
+  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+         (point >= 0xFFE0 && point <= 0xFFE6) || point >= 0x20000;
+}
+
+// The number of columns bytes from..to-1 of `text` (UTF-8) take on a
+// terminal.
+std::size_t Columns(const std::string& text, std::size_t from, std::size_t to) {
+  std::size_t columns = 0;
+  for (std::size_t at = from; at < to;) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length =
+        std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, to - at);
+    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+      point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    columns += IsWide(point) ? 2 : 1;
+    at += length;
+  }
+  return columns;
+}
+
+// `text` broken into lines of at most LINE_WIDTH columns at spaces; lines
+// after the first start with `indent` spaces.
 std::string Wrap(const std::string& text, std::size_t indent) {
   std::string wrapped;
   std::size_t lineStart = 0;
@@ -32,7 +60,8 @@ std::string Wrap(const std::string& text, std::size_t indent) {
     if (wordEnd == std::string::npos) {
       wordEnd = text.size();
     }
-    const std::size_t width = wrapped.size() - lineStart + (wordEnd - at) + 1;
+    const std::size_t width =
+        Columns(wrapped, lineStart, wrapped.size()) + Columns(text, at, wordEnd) + 1;
     if (at > 0 && width > LINE_WIDTH) {
       wrapped.back() = '\n';
       lineStart = wrapped.size();
@@ -46,10 +75,6 @@ std::string Wrap(const std::string& text, std::size_t indent) {
     wrapped.pop_back();
   }
   return wrapped;
-}
-
-std::string Range(std::int32_t first, std::int32_t length) {
-  return std::to_string(first) + ".." + std::to_string(first + length - 1);
 }
 
 std::string Quoted(const std::string& name) { return "\"" + ShiftJisToPrintable(name) + "\""; }
@@ -76,109 +101,105 @@ std::string MediaText(std::int32_t mediaType) {
   return text;
 }
 
-std::string WriteProtectText(std::int32_t value) {
+std::string WriteProtectText(std::int32_t value, const Language& language) {
   if (value == 0) {
-    return "no";
+    return language.Format("no");
   }
-  char text[16];
-  std::snprintf(text, sizeof text, value == 0x10 ? "yes" : "yes (0x%02X)",
-                static_cast<unsigned>(value));
-  return text;
+  if (value == WRITE_PROTECTED) {
+    return language.Format("yes");
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
+  return language.Format("yes (%1$s)", {hex});
 }
 
-std::string JobList(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+// "    CRC32 1a2b3c4d  SHA-1 ...": nothing in a build without checksums.
+void WriteChecksums(const Checksums& sums, std::size_t indent, std::ostream& out) {
+  if (!sums.crc32.empty()) {
+    out << std::string(indent, ' ') << "CRC32 " << sums.crc32 << "  SHA-1 " << sums.sha1 << '\n';
   }
-  return text;
 }
 
-// --- 1. The file.
+// Bytes written so far against the bound; the listing of tracks stops
+// where it would go past.
+struct Budget {
+  CountingStream* counted = nullptr;
+  std::uint64_t trackLimit = 0;
+  std::optional<TrackRef> cut;
 
-void WriteFile(const std::string& fileName, std::int64_t fileSize, std::int32_t imageCount,
+  // True when `size` more bytes of tracks fit.
+  bool Fits(std::size_t size) const { return counted->Count() + size <= trackLimit; }
+};
+
+// --- 1. The file, and what it most needs to say.
+
+void WriteFile(const std::string& fileName, const FileReport& file, const Language& language,
                std::ostream& out) {
-  out << "File    " << EscapeControls(fileName) << '\n'
-      << "Size    " << fileSize << " bytes\n"
-      << "Images  " << imageCount << '\n';
-  if (imageCount >= 2) {
+  const std::string name = EscapeControls(fileName);
+  out << language.Format("File    %1$s", {name}) << '\n'
+      << language.Format("Size    %1$s bytes", {Num(file.size)}) << '\n';
+  if (!file.checksums.crc32.empty()) {
+    out << "CRC32   " << file.checksums.crc32 << '\n' << "SHA-1   " << file.checksums.sha1 << '\n';
+  }
+  out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
+
+  if (!file.looksLikeD88) {
+    out << '\n'
+        << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0) << '\n';
+    for (const Problem& reason : file.notD88Reasons) {
+      const std::string text =
+          reason.code == "no_image" ? reason.text
+                                    : language.Format("image 0: %1$s", {reason.text});
+      out << Wrap("  - " + text, 4) << '\n';
+    }
     return;
   }
-  std::vector<std::string> needing;
-  for (const ruraza::ExtractionJob& job : EXTRACTION_JOBS) {
-    if (job.image >= imageCount) {
-      needing.push_back(job.fileName);
+  for (const Problem& problem : file.problems) {
+    out << '\n' << Wrap(problem.text, 0) << '\n';
+    if (!problem.command.empty()) {
+      out << "    " << problem.command << '\n';
     }
   }
-  const std::string note =
-      (imageCount == 0 ? "This file holds no disk image: it is not a D88 file, or it ends inside "
-                         "the first image header. "
-                       : "This file holds only one disk image. ") +
-      std::string("ruraza reads images 0 and 1, the first and the second disk of one D88 file: ") +
-      JobList(needing) + (needing.size() == 1 ? " needs" : " need") +
-      (imageCount == 0 ? " them." : " image 1, which is missing.") +
-      " If each disk is a file of its own, join them into one, first disk first:";
-  out << '\n' << Wrap(note, 0) << "\n    cat A.d88 B.d88 > AB.d88\n";
 }
 
 // --- 2. The images table.
 
-void WriteImageTable(d88::D88Reader& reader, std::ostream& out) {
-  out << "\nImages\n"
-      << "   #  offset      disk size  media  protected  name\n";
-  for (std::int32_t index = 0; index < reader.GetImageCount(); ++index) {
+void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Language& language,
+                     std::ostream& out) {
+  out << '\n'
+      << language.Format("Images") << '\n'
+      << language.Format("   #  offset      disk size  media  protected  name") << '\n';
+  for (std::int32_t index = 0; index < file.imageCount; ++index) {
     char line[96];
     if (!reader.SelectImage(index)) {
-      std::snprintf(line, sizeof line, "  %2d  (its header can no longer be read)\n", index);
-      out << line;
+      std::snprintf(line, sizeof line, "  %2d  ", index);
+      out << line << language.Format("(its header can no longer be read)") << '\n';
       continue;
     }
-    std::snprintf(line, sizeof line, "  %2d  %-10d  %10u  %-5s  %-9s  ", index,
-                  reader.GetImageOffset(), static_cast<std::uint32_t>(reader.GetDiskSize()),
-                  MediaText(reader.GetMediaType()).c_str(),
-                  WriteProtectText(reader.GetWriteProtect()).c_str());
-    out << line << ShiftJisToPrintable(reader.GetImageName()) << '\n';
+    std::snprintf(line, sizeof line, "  %2d  %-10d  %10u  %-5s  ", index, reader.GetImageOffset(),
+                  static_cast<std::uint32_t>(reader.GetDiskSize()),
+                  MediaText(reader.GetMediaType()).c_str());
+    std::string protect = WriteProtectText(reader.GetWriteProtect(), language);
+    protect.resize(std::max<std::size_t>(protect.size(), 9), ' ');
+    out << line << protect << "  " << ShiftJisToPrintable(reader.GetImageName()) << '\n';
+    WriteChecksums(file.imageChecksums[static_cast<std::size_t>(index)], 6, out);
   }
 }
 
 // --- 3. Track maps.
 
-// What the runs do in each track of one image: '^' read, 'x' a run stops.
-using RunMarks = std::array<char, d88::TRACK_COUNT>;
-
-RunMarks MarksFor(const OutputReports& outputs, std::int32_t image) {
-  RunMarks marks;
-  marks.fill(' ');
-  for (const OutputReport& output : outputs) {
-    if (output.job->image != image || !output.imageFound) {
-      continue;
-    }
-    for (const d88::RunPiece& piece : output.run) {
-      const std::int32_t track = piece.address.track;
-      if (track < 0 || track >= d88::TRACK_COUNT) {
-        continue;
-      }
-      char& mark = marks[static_cast<std::size_t>(track)];
-      if (piece.delivered < piece.length) {
-        mark = 'x';
-      } else if (mark != 'x') {
-        mark = '^';
-      }
-    }
-  }
-  return marks;
-}
-
-void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                   const RunMarks& marks, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize);
+void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
+                   const RunMarks& marks, ListedSectors& listed, const Language& language,
+                   std::ostream& out) {
+  const ImageReport image = InspectImage(reader, index, file.size, language);
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastCylinder = -1;
-  InspectTracks(reader, image, fileSize, [&](const TrackReport& track) {
+  InspectTracks(reader, image, file.size, listed, language, [&](const TrackReport& track) {
     map[static_cast<std::size_t>(track.track)] =
         track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
     lastCylinder = std::max(lastCylinder, track.track / 2);
+    return true;
   });
   for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
     if (marks[static_cast<std::size_t>(track)] != ' ') {
@@ -186,32 +207,44 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, std::int64_t file
     }
   }
 
-  out << "\nTrack map of image " << image.index << ' ' << Quoted(image.name) << '\n';
+  out << '\n'
+      << language.Format("Track map of image %1$s %2$s", {Num(image.index), Quoted(image.name)})
+      << '\n';
   if (lastCylinder < 0) {
-    out << "  (no tracks in its track table)\n";
+    out << "  " << language.Format("(no tracks in its track table)") << '\n';
     return;
   }
+  const std::string cylinderLabel = language.Format("cylinder");
   for (std::int32_t from = 0; from <= lastCylinder; from += MAP_CYLINDERS_PER_ROW) {
     const std::int32_t to = std::min(lastCylinder, from + MAP_CYLINDERS_PER_ROW - 1);
-    std::string tens = "  cylinder";
+    std::string tens = "  " + cylinderLabel;
+    const std::size_t labelColumns = Columns(tens, 0, tens.size());
+    std::size_t tensColumns = labelColumns;
     std::string ones = "            ";
     for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
       if (cylinder % 10 == 0) {
-        tens.resize(12 + static_cast<std::size_t>(cylinder - from), ' ');
+        const std::size_t column = 12 + static_cast<std::size_t>(cylinder - from);
+        if (column > tensColumns) {
+          tens.append(column - tensColumns, ' ');
+          tensColumns = column;
+        }
         tens += static_cast<char>('0' + cylinder / 10);
+        tensColumns += 1;
       }
       ones += static_cast<char>('0' + cylinder % 10);
     }
     out << tens << '\n' << ones << '\n';
     for (std::int32_t head = 0; head < 2; ++head) {
-      std::string row = "  head " + std::to_string(head) + "    ";
-      std::string runs = "  runs      ";
+      std::string row = "  " + language.Format("head %1$s", {Num(head)});
+      row.resize(std::max<std::size_t>(row.size(), 12), ' ');
+      std::string runs = "  " + language.Format("runs");
+      runs.resize(std::max<std::size_t>(runs.size(), 12), ' ');
       bool anyRun = false;
       for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
-        const std::int32_t track = 2 * cylinder + head;
-        row += map[static_cast<std::size_t>(track)];
-        runs += marks[static_cast<std::size_t>(track)];
-        anyRun = anyRun || marks[static_cast<std::size_t>(track)] != ' ';
+        const auto track = static_cast<std::size_t>(2 * cylinder + head);
+        row += map[track];
+        runs += marks[track];
+        anyRun = anyRun || marks[track] != ' ';
       }
       out << row << '\n';
       if (anyRun) {
@@ -222,143 +255,104 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   }
 }
 
-void WriteMapLegend(std::ostream& out) {
-  out << "\n  Each character is a track: 0-9 its sectors (A-Z 10-35, * more), . absent,\n"
-         "  ! a problem (see Problems). Below a row, ^ marks a track that ruraza reads\n"
-         "  and x one where a run of ruraza stops short.\n";
+void WriteMapLegend(const Language& language, std::ostream& out) {
+  out << '\n'
+      << Wrap("  " + language.Format("Each character is a track: 0-9 its sectors (A-Z 10-35, * "
+                                     "more), . absent, ! a problem (see Problems). Below a row, ^ "
+                                     "marks a track that ruraza reads and x one where a run of "
+                                     "ruraza stops short."),
+              2)
+      << '\n';
 }
 
 // --- 4. The outputs.
 
-std::string SectorIdText(const ByteSource& from) {
-  return "image " + std::to_string(from.image) + " track " + std::to_string(from.address.track) +
-         " C" + std::to_string(from.address.c) + " H" + std::to_string(from.address.h);
-}
-
-// Whole sectors of one run, in the run's order, read as "R6..R9".
-bool JoinsGroup(const OutputPiece& previous, const OutputPiece& next) {
-  const ByteSource& a = previous.from;
-  const ByteSource& b = next.from;
-  return a.kind == ByteSource::Kind::SECTOR && b.kind == ByteSource::Kind::SECTOR &&
-         a.job == b.job && a.image == b.image && a.address.track == b.address.track &&
-         a.address.c == b.address.c && a.address.h == b.address.h && a.address.n == b.address.n &&
-         b.address.r == a.address.r + 1 && b.offset == 0 && a.address.n <= d88::MAX_SIZE_CODE &&
-         a.offset + previous.length == (128 << a.address.n);
-}
-
-std::string SectorGroupText(const std::vector<OutputPiece>& group) {
-  const ByteSource& first = group.front().from;
-  const ByteSource& last = group.back().from;
-  const std::int32_t lastByte = last.offset + group.back().length - 1;
-  const bool wholeStart = first.offset == 0;
-  const bool wholeEnd =
-      last.address.n <= d88::MAX_SIZE_CODE && lastByte == (128 << last.address.n) - 1;
-  std::string text = SectorIdText(first) + " R" + std::to_string(first.address.r);
-  if (group.size() == 1) {
-    if (!wholeStart || !wholeEnd) {
-      text += ", bytes " + std::to_string(first.offset) + ".." + std::to_string(lastByte) +
-              " of the sector";
-    }
-    return text;
-  }
-  text += ".." + std::string("R") + std::to_string(last.address.r);
-  if (!wholeStart) {
-    text +=
-        ", from byte " + std::to_string(first.offset) + " of R" + std::to_string(first.address.r);
-  }
-  if (!wholeEnd) {
-    text += std::string(wholeStart ? "," : "") + " to byte " + std::to_string(lastByte) + " of R" +
-            std::to_string(last.address.r);
-  }
-  return text;
-}
-
-void WriteOutputs(const OutputReports& outputs, std::ostream& out) {
-  out << "\nOutputs (the files ruraza writes, in its order)\n";
-  for (std::size_t index = 0; index < outputs.size(); ++index) {
-    const OutputReport& output = outputs[index];
-    out << Wrap("  " + std::string(output.job->fileName) + "  " + std::to_string(output.size) +
-                    " bytes  " + (output.complete ? "complete" : "INCOMPLETE: " + output.cause),
+void WriteOutputs(const OutputReports& outputs, const Language& language, std::ostream& out) {
+  out << '\n' << language.Format("Outputs (the files ruraza writes, in its order)") << '\n';
+  for (const OutputReport& output : outputs) {
+    const std::string state = output.complete
+                                  ? language.Format("complete")
+                                  : language.Format("INCOMPLETE: %1$s", {output.cause});
+    out << Wrap("  " + language.Format("%1$s  %2$s bytes  %3$s",
+                                       {output.job->fileName, Num(output.size), state}),
                 8)
         << '\n';
-
-    const std::vector<OutputPiece>& pieces = output.pieces;
-    for (std::size_t at = 0; at < pieces.size();) {
-      std::vector<OutputPiece> group{pieces[at]};
-      while (at + group.size() < pieces.size() &&
-             JoinsGroup(group.back(), pieces[at + group.size()])) {
-        group.push_back(pieces[at + group.size()]);
-      }
-      at += group.size();
-
-      const std::int32_t start = group.front().start;
-      const std::int32_t length = group.back().start + group.back().length - start;
-      const ByteSource& from = group.front().from;
-      std::string line = "    bytes " + Range(start, length) + ": ";
-      switch (from.kind) {
-        case ByteSource::Kind::PREFIX:
-          line += "zero, written before the slice (by design)";
-          break;
-        case ByteSource::Kind::ZERO:
-          line += "zero: no run has read these bytes";
-          break;
-        case ByteSource::Kind::SECTOR:
-          if (from.job == static_cast<std::int32_t>(index)) {
-            line += SectorGroupText(group);
-          } else {
-            line += "not read by this run: left in the buffer by " +
-                    std::string(EXTRACTION_JOBS[from.job].fileName) + "'s run (" +
-                    SectorGroupText(group) + ")";
-          }
-          break;
-      }
-      out << Wrap(line, 8) << '\n';
+    WriteChecksums(output.checksums, 4, out);
+    for (const OutputGroup& group : output.groups) {
+      out << Wrap("    " + group.text, 8) << '\n';
     }
   }
 }
 
 // --- 5. Problems, and the sectors.
 
-std::string TrackLabel(std::int32_t track) {
-  return "track " + std::to_string(track) + " (C" + std::to_string(track / 2) + " H" +
-         std::to_string(track % 2) + ")";
+// Writes `line` unless the budget is spent; false once it is.
+bool WriteTrackLine(const std::string& line, TrackRef at, Budget& budget, std::ostream& out) {
+  if (budget.cut) {
+    return false;
+  }
+  if (!budget.Fits(line.size() + 1)) {
+    budget.cut = at;
+    return false;
+  }
+  out << line << '\n';
+  return true;
 }
 
 void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
+                   ListedSectors& listed, Budget& budget, const Language& language,
                    std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize);
-  const std::string label = "  image " + std::to_string(image.index) + "  ";
+  const ImageReport image = InspectImage(reader, index, fileSize, language);
+  const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
   bool any = false;
-  for (const std::string& problem : image.problems) {
-    out << Wrap(label + problem, 8) << '\n';
+  for (const Problem& problem : image.problems) {
+    out << Wrap(label + problem.text, 8) << '\n';
     any = true;
   }
-  InspectTracks(reader, image, fileSize, [&](const TrackReport& track) {
-    for (const std::string& problem : track.problems) {
-      out << Wrap(label + TrackLabel(track.track) + "  " + problem, 8) << '\n';
-      any = true;
-    }
-    for (const std::string& note : track.notes) {
-      out << Wrap(label + TrackLabel(track.track) + "  note: " + note, 8) << '\n';
-      any = true;
-    }
-  });
+  if (!budget.cut) {
+    InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
+      const TrackRef at{image.index, track.track};
+      const std::string trackLabel = label + TrackLabel(track.track) + "  ";
+      for (const Problem& problem : track.problems) {
+        if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
+          return false;
+        }
+        any = true;
+      }
+      for (const Problem& note : track.notes) {
+        if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note.text}), 8), at,
+                            budget, out)) {
+          return false;
+        }
+        any = true;
+      }
+      return true;
+    });
+  }
   if (!any) {
-    out << label << "none\n";
+    out << label << language.Format("none") << '\n';
   }
 }
 
 void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
+                  ListedSectors& listed, Budget& budget, const Language& language,
                   std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize);
-  InspectTracks(reader, image, fileSize, [&](const TrackReport& track) {
-    out << "  image " << image.index << ' ' << TrackLabel(track.track) << " at offset "
-        << track.entry << ": " << track.sectors.size()
-        << (track.sectors.size() == 1 ? " sector\n" : " sectors\n");
-    if (track.sectors.empty()) {
-      return;
+  if (budget.cut) {
+    return;
+  }
+  const ImageReport image = InspectImage(reader, index, fileSize, language);
+  const std::string columns =
+      "      C    H    R    N  " + language.Format("data size  density  deleted  status");
+  InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
+    std::string lines =
+        "  " + language.Format("image %1$s", {Num(image.index)}) + " " + TrackLabel(track.track) +
+        " " +
+        language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
+                        track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
+        "\n";
+    if (!track.sectors.empty()) {
+      lines += columns + "\n";
     }
-    out << "      C    H    R    N  data size  density  deleted  status\n";
     for (const d88::SectorHeader& sector : track.sectors) {
       char line[96];
       std::snprintf(line, sizeof line,
@@ -366,43 +360,66 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
                     sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
                     static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
                     static_cast<unsigned>(sector.status));
-      out << line;
+      lines += line;
     }
+    lines.pop_back();
+    return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
   });
 }
 
 }  // namespace
 
 bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
-                     const ReportOptions& options, std::ostream& out) {
-  const std::int64_t fileSize = reader.GetFileSize();
-  const std::int32_t imageCount = reader.GetImageCount();
-  const OutputReports outputs = InspectOutputs(reader);
+                     const ReportOptions& options, std::ostream& target) {
+  const Language& language = options.language;
+  const FileReport file = InspectFile(reader, options.advice, language);
+  const OutputReports outputs = InspectOutputs(reader, language);
+  CountingStream counted(target);
+  std::ostream& out = counted.Stream();
+  const std::uint64_t bound =
+      options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
+  Budget budget{&counted, bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0, std::nullopt};
 
   // Each section that needs the tracks walks them again, one image at a
-  // time, rather than keeping every image's walk: memory stays flat.
-  WriteFile(fileName, fileSize, imageCount, out);
-  WriteImageTable(reader, out);
-  for (std::int32_t index = 0; index < imageCount; ++index) {
-    WriteTrackMap(reader, index, fileSize, MarksFor(outputs, index), out);
-  }
-  if (imageCount > 0) {
-    WriteMapLegend(out);
-  }
-  WriteOutputs(outputs, out);
-
-  out << "\nProblems\n";
-  if (imageCount == 0) {
-    out << "  no images\n";
-  }
-  for (std::int32_t index = 0; index < imageCount; ++index) {
-    WriteProblems(reader, index, fileSize, out);
-  }
-  if (options.sectors && imageCount > 0) {
-    out << "\nSectors, in stored order\n";
-    for (std::int32_t index = 0; index < imageCount; ++index) {
-      WriteSectors(reader, index, fileSize, out);
+  // time, rather than keeping every image's walk: memory stays flat. Each
+  // walks with its own record of listed sectors, so all of them list the
+  // same sectors under the same tracks.
+  WriteFile(fileName, file, language, out);
+  WriteImageTable(reader, file, language, out);
+  {
+    ListedSectors listed;
+    for (std::int32_t index = 0; index < file.imageCount; ++index) {
+      WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, language, out);
     }
+  }
+  if (file.imageCount > 0) {
+    WriteMapLegend(language, out);
+  }
+  WriteOutputs(outputs, language, out);
+
+  out << '\n' << language.Format("Problems") << '\n';
+  if (file.imageCount == 0) {
+    out << "  " << language.Format("no images") << '\n';
+  }
+  {
+    ListedSectors listed;
+    for (std::int32_t index = 0; index < file.imageCount; ++index) {
+      WriteProblems(reader, index, file.size, listed, budget, language, out);
+    }
+  }
+  if (options.sectors && file.imageCount > 0 && !budget.cut) {
+    out << '\n' << language.Format("Sectors, in stored order") << '\n';
+    ListedSectors listed;
+    for (std::int32_t index = 0; index < file.imageCount; ++index) {
+      WriteSectors(reader, index, file.size, listed, budget, language, out);
+    }
+  }
+  if (budget.cut) {
+    out << '\n' << Wrap(ReportCut(*budget.cut, bound, language).text, 0) << '\n';
+  }
+  out.flush();
+  if (!out) {
+    target.setstate(std::ios::badbit);
   }
   return std::all_of(outputs.begin(), outputs.end(),
                      [](const OutputReport& output) { return output.complete; });

@@ -60,7 +60,7 @@ struct ProblemCase {
   std::function<void(ImageSpec&)> spoil;
   std::size_t cutBy;   // bytes taken off the end of the file (image 0 is then the last)
   std::int32_t track;  // -1: a problem of the image
-  std::string said;    // part of the problem, or of the note
+  std::string code;    // of the problem, or of the note
   bool note;           // a fact, not a problem
 };
 
@@ -68,12 +68,19 @@ void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.label; }
 
 class ProblemTest : public ::testing::TestWithParam<ProblemCase> {};
 
-std::vector<std::string> Strings(const Json& list) { return list.get<std::vector<std::string>>(); }
+// The codes of a list of problems; every problem has words too.
+std::vector<std::string> Codes(const Json& list) {
+  std::vector<std::string> codes;
+  for (const Json& problem : list) {
+    EXPECT_FALSE(problem.at("text").get<std::string>().empty()) << problem.dump();
+    codes.push_back(problem.at("code"));
+  }
+  return codes;
+}
 
-bool AnyContains(const Json& list, const std::string& part) {
-  const std::vector<std::string> all = Strings(list);
-  return std::any_of(all.begin(), all.end(),
-                     [&](const std::string& each) { return each.find(part) != std::string::npos; });
+bool HasCode(const Json& list, const std::string& code) {
+  const std::vector<std::string> codes = Codes(list);
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 TEST_P(ProblemTest, IsReportedWhereItLies) {
@@ -89,7 +96,7 @@ TEST_P(ProblemTest, IsReportedWhereItLies) {
   const Json report = Inspect(disk, {"--json"}).report;
   const Json& image = report["images"][0];
   if (test.track < 0) {
-    EXPECT_TRUE(AnyContains(image["problems"], test.said)) << image["problems"].dump();
+    EXPECT_TRUE(HasCode(image["problems"], test.code)) << image["problems"].dump();
     return;
   }
   if (test.cutBy == 0) {
@@ -105,9 +112,9 @@ TEST_P(ProblemTest, IsReportedWhereItLies) {
       EXPECT_EQ(notes, Json::array());
     } else if (test.note) {
       EXPECT_EQ(problems, Json::array());
-      EXPECT_TRUE(AnyContains(notes, test.said)) << notes.dump();
+      EXPECT_EQ(Codes(notes), std::vector<std::string>{test.code});
     } else {
-      EXPECT_TRUE(AnyContains(problems, test.said)) << problems.dump();
+      EXPECT_EQ(Codes(problems), std::vector<std::string>{test.code});
     }
   }
 }
@@ -116,42 +123,52 @@ d88test::SectorSpec& Sector(ImageSpec& image, std::size_t track, std::size_t pos
   return image.tracks.at(track).sectors.at(position);
 }
 
+void SetHeaderByte(ImageSpec& image, std::size_t offset, std::uint8_t value) {
+  image.headerBytes[offset] = value;
+}
+
 const ProblemCase PROBLEM_CASES[] = {
-    {"DiskSizeZero", [](ImageSpec& i) { i.diskSize = 0; }, 0, -1, "disk size is 0", false},
+    {"DiskSizeZero", [](ImageSpec& i) { i.diskSize = 0; }, 0, -1, "disk_size_below_header", false},
+    {"DiskSizeBelowHeader", [](ImageSpec& i) { i.diskSize = 687; }, 0, -1,
+     "disk_size_below_header", false},
+    {"DiskSizeWithTopBitSet", [](ImageSpec& i) { i.diskSize = 0x80000000u; }, 1, -1,
+     "disk_size_top_bit", false},
     {"ImagePastTheEndOfTheFile",
      [](ImageSpec& i) { i.diskSize = d88test::BuildImage(i).size() + 100000; }, 0, -1,
-     "reaches past the end of the file", false},
+     "image_beyond_file", false},
+    {"MediaTypeUnknown", [](ImageSpec& i) { i.mediaType = 0x11; }, 0, -1, "media_type_unknown",
+     false},
+    {"WriteProtectUnknown", [](ImageSpec& i) { SetHeaderByte(i, 0x1A, 0x01); }, 0, -1,
+     "write_protect_unknown", false},
     {"TrackBeyondTheDiskSize", [](ImageSpec& i) { i.trackOffsets[3] = 0x7FFFFF00u; }, 0, 3,
-     "beyond the disk size", false},
+     "entry_beyond_disk_size", false},
     {"TrackOffsetWithTopBitSet",
      [](ImageSpec& i) { i.trackOffsets[3] = 0x80000000u | d88test::StoredTrackOffset(i, 3); }, 0, 3,
-     "top bit set", false},
+     "entry_top_bit", false},
     {"TrackBeyondTheFile",
      [](ImageSpec& i) {
        const auto size = static_cast<std::uint32_t>(d88test::BuildImage(i).size());
        i.diskSize = size + 100000;
        i.trackOffsets[11] = size + 50000;
      },
-     1, 11, "beyond the end of the file", false},
-    {"TrackCutShort", [](ImageSpec&) {}, 600, 11, "cut short by the end of the file", false},
+     1, 11, "entry_beyond_file", false},
+    {"TrackCutShort", [](ImageSpec&) {}, 600, 11, "track_cut_short", false},
     {"SectorCountsDisagree", [](ImageSpec& i) { Sector(i, 3, 4).sectorCount = 5; }, 0, 3,
-     "disagree on the sector count", false},
-    {"NoSectors", [](ImageSpec& i) { Sector(i, 3, 0).sectorCount = 0; }, 0, 3, "no sectors", false},
+     "sector_count_disagrees", false},
+    {"NoSectors", [](ImageSpec& i) { Sector(i, 3, 0).sectorCount = 0; }, 0, 3, "no_sectors", false},
     {"DataSizeOtherThanN", [](ImageSpec& i) { Sector(i, 3, 1).data.resize(256); }, 0, 3,
-     "data size other than 128 << N: R2 has 256 for N2", false},
-    {"IdStoredTwice", [](ImageSpec& i) { Sector(i, 3, 5).r = 3; }, 0, 3,
-     "ID C1 H1 R3 N2 stored 2 times", false},
+     "data_size_not_128_shl_n", false},
+    {"IdStoredTwice", [](ImageSpec& i) { Sector(i, 3, 5).r = 3; }, 0, 3, "duplicate_id", false},
     {"IdsOfAnotherTrack",
      [](ImageSpec& i) {
        for (d88test::SectorSpec& sector : i.tracks[3].sectors) {
          sector.h = 0;
        }
      },
-     0, 3, "9 sectors say C1 H0, but track 3 is C1 H1", false},
-    {"DeletedDataMark", [](ImageSpec& i) { Sector(i, 3, 2).deleted = 0x10; }, 0, 3,
-     "deleted-data mark: R3 (0x10)", true},
-    {"FdcStatus", [](ImageSpec& i) { Sector(i, 3, 6).status = 0xB0; }, 0, 3,
-     "FDC status not 0: R7 (0xB0)", true},
+     0, 3, "id_not_this_track", false},
+    {"DeletedDataMark", [](ImageSpec& i) { Sector(i, 3, 2).deleted = 0x10; }, 0, 3, "deleted_data",
+     true},
+    {"FdcStatus", [](ImageSpec& i) { Sector(i, 3, 6).status = 0xB0; }, 0, 3, "fdc_status", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Images, ProblemTest, ::testing::ValuesIn(PROBLEM_CASES),
@@ -230,9 +247,9 @@ TEST(InspectReportTest, WalksAreFollowedUpTo256Sectors) {
   const Json& tracks = report["images"][0]["tracks"];
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0]["sectors"].size(), 256u);
-  EXPECT_FALSE(AnyContains(tracks[0]["problems"], "goes on past"));
+  EXPECT_FALSE(HasCode(tracks[0]["problems"], "walk_too_long"));
   EXPECT_EQ(tracks[1]["sectors"].size(), 256u);
-  EXPECT_TRUE(AnyContains(tracks[1]["problems"], "goes on past 256 sectors"));
+  EXPECT_TRUE(HasCode(tracks[1]["problems"], "walk_too_long"));
 }
 
 TEST(InspectReportTest, NamesAreConvertedFromShiftJis) {
@@ -291,13 +308,29 @@ TEST(InspectReportTest, JsonIsValidForAnyNameBytes) {
 // ----------------------------------------------------------------------------
 // The text report.
 
+// `text` without its lines of checksums ("CRC32 ...  SHA-1 ..."), which the
+// checksum tests check.
+std::string WithoutChecksums(const std::string& text) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find("CRC32 ") == std::string::npos && line.rfind("SHA-1 ", 0) != 0) {
+      kept += line;
+    }
+    start = end;
+  }
+  return kept;
+}
+
 TEST(InspectTextTest, TwoImagesShowTheMapAndFiveCompleteOutputs) {
   const Bytes disk = d88test::BuildD88(
       {d88test::UniformImage(1, 80, "SAMPLE 0"), d88test::UniformImage(2, 80, "SAMPLE 1")});
   const d88test::ToolRun run = Inspect(disk, {}).run;
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  const std::string& text = run.out;
+  const std::string text = WithoutChecksums(run.out);
   EXPECT_NE(text.find("Images  2\n"), std::string::npos);
   EXPECT_NE(text.find("\n   1  " +
                       std::to_string(
@@ -319,9 +352,9 @@ TEST(InspectTextTest, TwoImagesShowTheMapAndFiveCompleteOutputs) {
             std::string::npos);
   EXPECT_NE(text.find("Problems\n  image 0  none\n  image 1  none\n"), std::string::npos);
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
     start = end + 1;
   }
 }
@@ -382,6 +415,7 @@ TEST_P(InspectTroubleTest, ExitsTwoWithOneMessage) {
 #ifndef _WIN32
   ASSERT_EQ(mkfifo((work / "disk.fifo").c_str(), 0600), 0);
   d88test::FifoWriter writer(work / "disk.fifo", d88test::BuildD88({TwelveTracks()}));
+  ASSERT_EQ(mkfifo((work / "silent.fifo").c_str(), 0600), 0);  // no writer ever comes
 #endif
 
   const d88test::ToolRun run = d88test::RunInspect(GetParam().args, work.Path());
@@ -412,12 +446,25 @@ const TroubleCase TROUBLE_CASES[] = {
     {"Folder",
      {"--json", "folder"},
      "ruraza-inspect: folder: " + std::string(std::strerror(FOLDER_GIVEN)) + "\n"},
+    // Control characters in what is shown are escaped.
+    {"UnknownOptionWithControls",
+     {"--\x1B[2J", "disk.d88"},
+     "ruraza-inspect: unknown option '--\\x1B[2J'\n" + HINT},
 #ifndef _WIN32
-    // POSIX: a FIFO, which cannot be read by offset.
+    // POSIX: FIFOs are refused before they are opened, with or without a
+    // writer: they cannot be read by offset.
     {"Fifo",
      {"disk.fifo"},
-     "ruraza-inspect: disk.fifo: cannot be read by offset (a pipe or a stream); save it to a "
-     "file first\n"},
+     "ruraza-inspect: disk.fifo: cannot be read by offset (a pipe, a FIFO or a socket); save it "
+     "to a file first\n"},
+    {"FifoWithoutWriter",
+     {"silent.fifo"},
+     "ruraza-inspect: silent.fifo: cannot be read by offset (a pipe, a FIFO or a socket); save "
+     "it to a file first\n"},
+    // POSIX: names may hold any byte but '/' and NUL.
+    {"PathWithControls",
+     {"new\nline\x1B[31m.d88"},
+     "ruraza-inspect: new\\x0Aline\\x1B[31m.d88: " + std::string(std::strerror(ENOENT)) + "\n"},
 #endif
 };
 

@@ -41,7 +41,7 @@ Json RunsJson(d88::D88Reader& reader) {
       mediaNames[std::to_string(type)] = name;
     }
   }
-  const inspect::OutputReports outputs = inspect::InspectOutputs(reader);
+  const inspect::OutputReports outputs = inspect::InspectOutputs(reader, inspect::Language());
   Json runs = Json::array();
   for (const inspect::OutputReport& output : outputs) {
     Json pieces = Json::array();
@@ -84,7 +84,10 @@ EMSCRIPTEN_KEEPALIVE int RurazaRun(const char* diskPath, const char* fileName,
       return 1;
     }
     std::ofstream report(folder + "/report.json", std::ios::binary);
-    inspect::WriteJsonReport(reader, fileName, inspect::ReportOptions{true}, report);
+    inspect::ReportOptions options;
+    options.sectors = true;
+    options.advice = inspect::JoinAdvice::PAGE;
+    inspect::WriteJsonReport(reader, fileName, options, report);
     std::ofstream runs(folder + "/runs.json", std::ios::binary);
     runs << RunsJson(reader).dump();
     if (!report.flush() || !runs.flush()) {

@@ -1,0 +1,115 @@
+#include "inspect/disk_order.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace inspect {
+
+namespace {
+
+// `text` (UTF-8) as code points; a byte that starts no valid sequence
+// stands for itself, so that it simply matches nothing.
+std::vector<char32_t> CodePoints(std::string_view text) {
+  std::vector<char32_t> points;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    char32_t point = lead;
+    if (lead >= 0xC0 && lead < 0xF8) {
+      length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      point = lead & (0x3F >> (length - 1));
+      for (std::size_t i = 1; i < length; ++i) {
+        const auto next = at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+        if ((next & 0xC0) != 0x80) {
+          length = 1;
+          point = lead;
+          break;
+        }
+        point = point << 6 | (next & 0x3F);
+      }
+    }
+    points.push_back(point);
+    at += length;
+  }
+  return points;
+}
+
+// Full-width ASCII (U+FF01..U+FF5E) and the ideographic space as their
+// ASCII forms, letters in upper case.
+char32_t Fold(char32_t point) {
+  if (point >= 0xFF01 && point <= 0xFF5E) {
+    point -= 0xFF01 - 0x21;
+  } else if (point == 0x3000) {
+    point = ' ';
+  }
+  if (point >= 'a' && point <= 'z') {
+    point -= 'a' - 'A';
+  }
+  return point;
+}
+
+bool EndsWith(const std::vector<char32_t>& text, std::size_t end, std::u32string_view word) {
+  if (end < word.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (text[end - word.size() + i] != word[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DiskMarker::Name() const {
+  return kind == Kind::LETTER ? std::string("disk ") + static_cast<char>('A' + value - 1)
+                              : "disk " + std::to_string(value);
+}
+
+std::optional<DiskMarker> DiskMarkerOf(std::string_view name) {
+  std::vector<char32_t> text = CodePoints(name);
+  for (char32_t& point : text) {
+    point = Fold(point);
+  }
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') {
+    --end;
+  }
+  if (end > 0 && text[end - 1] == ')') {
+    --end;
+  }
+  if (end < 2) {
+    return std::nullopt;
+  }
+  const char32_t mark = text[end - 1];
+  DiskMarker marker;
+  if (mark >= 'A' && mark <= 'H') {
+    marker = DiskMarker{DiskMarker::Kind::LETTER, static_cast<int>(mark - 'A') + 1};
+  } else if (mark >= '1' && mark <= '9') {
+    marker = DiskMarker{DiskMarker::Kind::NUMBER, static_cast<int>(mark - '0')};
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t before = end - 1;
+  const char32_t separator = text[before - 1];
+  static constexpr std::array<std::u32string_view, 4> WORDS = {U"DISK", U"DISC", U"SIDE",
+                                                               U"ディスク"};
+  bool marked = separator == ' ' || separator == '_' || separator == '-' || separator == '(';
+  for (const std::u32string_view word : WORDS) {
+    marked = marked || EndsWith(text, before, word);
+  }
+  if (!marked) {
+    return std::nullopt;
+  }
+  return marker;
+}
+
+bool OutOfOrder(std::string_view first, std::string_view second) {
+  const std::optional<DiskMarker> a = DiskMarkerOf(first);
+  const std::optional<DiskMarker> b = DiskMarkerOf(second);
+  return a && b && a->kind == b->kind && a->value > b->value;
+}
+
+}  // namespace inspect

@@ -1,0 +1,205 @@
+#include "inspect/file_report.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "inspect/disk_order.h"
+#include "inspect/disk_report.h"
+#include "inspect/shift_jis.h"
+#include "tool/extraction.h"
+
+namespace inspect {
+
+namespace {
+
+// Image starts beyond this cannot be indexed: the reader keeps them in
+// signed 32-bit fields.
+constexpr std::int64_t MAX_IMAGE_START = std::numeric_limits<std::int32_t>::max();
+
+constexpr std::int32_t CHUNK_SIZE = 256 * 1024;
+
+struct ImageSpan {
+  std::int64_t offset = 0;
+  std::int64_t end = 0;  // of its bytes in the file
+};
+
+std::string JoinCommand(JoinAdvice advice) {
+  switch (advice) {
+    case JoinAdvice::POSIX:
+      return "cat A.d88 B.d88 > AB.d88";
+    case JoinAdvice::WINDOWS:
+      return "copy /b A.d88 + B.d88 AB.d88";
+    case JoinAdvice::PAGE:
+      break;
+  }
+  return "";
+}
+
+std::string JobList(const std::vector<std::string>& names, const Language& language) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == names.size() ? language.Format(" and ") : ", ";
+    }
+    text += names[i];
+  }
+  return text;
+}
+
+Problem OneImage(JoinAdvice advice, const Language& language) {
+  std::vector<std::string> needing;
+  for (const ruraza::ExtractionJob& job : ruraza::EXTRACTION_JOBS) {
+    if (job.image >= 1) {
+      needing.push_back(job.fileName);
+    }
+  }
+  Problem problem = MakeProblem("one_image", "");
+  const std::string said = language.Plural(
+      "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+      "second disk of one D88 file: %1$s needs image 1, which is missing.",
+      "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+      "second disk of one D88 file: %1$s need image 1, which is missing.",
+      needing.size(), {JobList(needing, language)});
+  if (advice == JoinAdvice::PAGE) {
+    problem.text = said + " " +
+                   language.Format("If disk B was saved to a file of its own, choose both files "
+                                   "together, disk A first.");
+  } else {
+    problem.text = said + " " +
+                   language.Format("If each disk is a file of its own, join them into one, first "
+                                   "disk first:");
+    problem.command = JoinCommand(advice);
+  }
+  return problem;
+}
+
+Problem OutOfOrderProblem(const std::string& first, const std::string& second, JoinAdvice advice,
+                          const Language& language) {
+  Problem problem = MakeProblem("images_out_of_order", "");
+  const std::string said = language.Format(
+      "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
+      "wrong order, so ruraza takes its files from the wrong disks.",
+      {ShiftJisToPrintable(first), DiskMarkerOf(ShiftJisToUtf8(first))->Name(),
+       ShiftJisToPrintable(second), DiskMarkerOf(ShiftJisToUtf8(second))->Name()});
+  if (advice == JoinAdvice::PAGE) {
+    problem.text = said + " " +
+                   language.Format("If the two disks came from two files, swap disks A and B; "
+                                   "otherwise join the disks the other way round.");
+  } else {
+    problem.text = said + " " +
+                   language.Format("Join the two disks the other way round, the first disk "
+                                   "first:");
+    problem.command = JoinCommand(advice);
+  }
+  return problem;
+}
+
+}  // namespace
+
+JoinAdvice NativeJoinAdvice() {
+#ifdef _WIN32
+  return JoinAdvice::WINDOWS;
+#else
+  return JoinAdvice::POSIX;
+#endif
+}
+
+FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language& language) {
+  FileReport report;
+  report.size = reader.GetFileSize();
+  report.imageCount = reader.GetImageCount();
+
+  std::vector<ImageSpan> spans;
+  std::vector<std::string> names;
+  std::int64_t nextStart = 0;
+  for (std::int32_t index = 0; index < report.imageCount; ++index) {
+    if (!reader.SelectImage(index)) {
+      spans.push_back(ImageSpan{});
+      names.emplace_back();
+      continue;
+    }
+    const std::int64_t offset = reader.GetImageOffset();
+    const std::int64_t diskSize = static_cast<std::uint32_t>(reader.GetDiskSize());
+    spans.push_back(ImageSpan{offset, std::min(offset + diskSize, report.size)});
+    names.emplace_back(reader.GetImageName());
+    nextStart = offset + diskSize;
+  }
+
+  // Does it look like a D88 file at all?
+  if (report.imageCount == 0) {
+    report.problems.push_back(MakeProblem(
+        "no_image",
+        language.Format("This file holds no disk image: it is not a D88 file, or it ends inside "
+                        "the first image header (%1$s bytes).",
+                        {Num(d88::IMAGE_HEADER_SIZE)})));
+    report.notD88Reasons.push_back(report.problems.back());
+  } else {
+    const ImageReport first = InspectImage(reader, 0, report.size, language);
+    for (const Problem& problem : first.problems) {
+      if (problem.code == "media_type_unknown" || problem.code == "write_protect_unknown" ||
+          problem.code == "disk_size_below_header" || problem.code == "header_unreadable") {
+        report.notD88Reasons.push_back(problem);
+      }
+    }
+  }
+  report.looksLikeD88 = report.imageCount > 0 && report.notD88Reasons.empty();
+
+  // The index stops where the next image would start beyond what it can
+  // hold, though the file holds a header there.
+  const bool indexStopped = report.imageCount > 0 && report.imageCount < d88::MAX_IMAGES &&
+                            nextStart > MAX_IMAGE_START &&
+                            nextStart + d88::IMAGE_HEADER_SIZE <= report.size;
+  if (indexStopped) {
+    report.problems.push_back(MakeProblem(
+        "index_stops_at_2gib",
+        language.Format("The file goes on past 2 GiB, where the index of its images stops: the "
+                        "next image would start at offset %1$s, which the index cannot hold "
+                        "(above %2$s). ruraza and this report see only the %3$s images before "
+                        "it.",
+                        {Num(nextStart), Num(MAX_IMAGE_START), Num(report.imageCount)})));
+  }
+  if (report.looksLikeD88 && report.imageCount == 1 && !indexStopped) {
+    report.problems.push_back(OneImage(advice, language));
+  }
+  if (report.imageCount >= 2 && OutOfOrder(ShiftJisToUtf8(names[0]), ShiftJisToUtf8(names[1]))) {
+    report.problems.push_back(OutOfOrderProblem(names[0], names[1], advice, language));
+  }
+
+  // Checksums: the file and each image in one pass. Images follow one
+  // another without overlapping, so their spans are in file order.
+  if (HaveChecksums() && report.size >= 0) {
+    Checksummer whole;
+    std::vector<Checksummer> images(spans.size());
+    const auto chunk = std::make_unique<std::uint8_t[]>(CHUNK_SIZE);
+    std::size_t image = 0;
+    for (std::int64_t at = 0; at < report.size;) {
+      const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), CHUNK_SIZE);
+      if (got <= 0) {
+        break;
+      }
+      const std::int64_t end = at + got;
+      whole.Add(chunk.get(), static_cast<std::size_t>(got));
+      while (image < spans.size() && spans[image].end <= at) {
+        ++image;
+      }
+      for (std::size_t j = image; j < spans.size() && spans[j].offset < end; ++j) {
+        const std::int64_t from = std::max(at, spans[j].offset);
+        const std::int64_t to = std::min(end, spans[j].end);
+        if (to > from) {
+          images[j].Add(chunk.get() + (from - at), static_cast<std::size_t>(to - from));
+        }
+      }
+      at = end;
+    }
+    report.checksums = whole.Finish();
+    for (Checksummer& checksummer : images) {
+      report.imageChecksums.push_back(checksummer.Finish());
+    }
+  } else {
+    report.imageChecksums.resize(spans.size());
+  }
+  return report;
+}
+
+}  // namespace inspect

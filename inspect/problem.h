@@ -1,0 +1,46 @@
+// Problems and notes of a report: a stable code for scripts, tests and
+// translators, and the words for a person.
+
+#ifndef RURAZA_INSPECT_PROBLEM_H_
+#define RURAZA_INSPECT_PROBLEM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace inspect {
+
+// A track of an image.
+struct TrackRef {
+  std::int32_t image = 0;
+  std::int32_t track = 0;
+};
+
+struct Problem {
+  // Lower-case snake_case, never changed once published (the README's JSON
+  // reference lists them all).
+  std::string code;
+  // The problem in words, in the report's language.
+  std::string text;
+  // A command line that the text refers to (how to join two disk files);
+  // empty when there is none.
+  std::string command;
+  // walk_revisits: the track under which the sectors that the walk meets
+  // were listed, and the file offset of the header where it meets them.
+  std::optional<TrackRef> listedIn;
+  std::int64_t fileOffset = -1;
+  // report_cut: the first track the report does not list.
+  std::optional<TrackRef> firstUnlisted;
+};
+
+inline Problem MakeProblem(const char* code, std::string text) {
+  Problem problem;
+  problem.code = code;
+  problem.text = std::move(text);
+  return problem;
+}
+
+}  // namespace inspect
+
+#endif  // RURAZA_INSPECT_PROBLEM_H_

@@ -1,0 +1,63 @@
+// What the text and the JSON report share beyond the inspection itself: the
+// count of bytes written against the report's bound, and the marks the runs
+// leave on each image's track map.
+
+#ifndef RURAZA_INSPECT_REPORT_PARTS_H_
+#define RURAZA_INSPECT_REPORT_PARTS_H_
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+
+#include "inspect/language.h"
+#include "inspect/output_report.h"
+#include "inspect/problem.h"
+
+namespace inspect {
+
+// An output stream that passes everything to another and counts the bytes.
+class CountingStream {
+ public:
+  explicit CountingStream(std::ostream& target) : buffer(target.rdbuf()), stream(&buffer) {}
+  CountingStream(const CountingStream&) = delete;
+  CountingStream& operator=(const CountingStream&) = delete;
+
+  std::ostream& Stream() { return stream; }
+  std::uint64_t Count() const { return buffer.count; }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(std::streambuf* target) : target(target) {}
+    std::uint64_t count = 0;
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize size) override;
+    int sync() override { return target->pubsync(); }
+
+   private:
+    std::streambuf* target;
+  };
+
+  Buffer buffer;
+  std::ostream stream;
+};
+
+// What the bytes of the report after the tracks take at most: the remaining
+// images' headers, the outputs and the file's problems. The tracks stop
+// where they would leave less than this below the bound.
+inline constexpr std::uint64_t REPORT_RESERVE = 256 * 1024;
+
+// The problem report_cut: the report lists no more tracks from `at` on.
+Problem ReportCut(TrackRef at, std::uint64_t bound, const Language& language);
+
+// What the runs do in each track of one image: '^' a run reads it, 'x' a run
+// stops there, ' ' neither.
+using RunMarks = std::array<char, d88::TRACK_COUNT>;
+RunMarks MarksFor(const OutputReports& outputs, std::int32_t image);
+
+}  // namespace inspect
+
+#endif  // RURAZA_INSPECT_REPORT_PARTS_H_
