@@ -55,10 +55,10 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     } else if (end == ListingEnd::FILE_END) {
       report.problems.push_back(
           MakeProblem("track_cut_short",
-               language.Format("cut short by the end of the file: no whole sector header")));
+                      language.Format("cut short by the end of the file: no whole sector header")));
     } else {
-      report.problems.push_back(
-          MakeProblem("no_sectors", language.Format("no sectors: the first header's sector count is 0")));
+      report.problems.push_back(MakeProblem(
+          "no_sectors", language.Format("no sectors: the first header's sector count is 0")));
     }
     return;
   }
@@ -67,15 +67,14 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   if (end == ListingEnd::TOO_LONG) {
     report.problems.push_back(
         MakeProblem("walk_too_long", language.Format("the walk through the track goes on past %1$s "
-                                              "sectors; only those are looked at",
-                                              {Num(MAX_LISTED_SECTORS)})));
+                                                     "sectors; only those are looked at",
+                                                     {Num(MAX_LISTED_SECTORS)})));
   } else if (end == ListingEnd::FILE_END ||
              last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize > fileSize) {
-    report.problems.push_back(
-        MakeProblem("track_cut_short",
-             language.Plural("cut short by the end of the file after %1$s sector",
-                             "cut short by the end of the file after %1$s sectors",
-                             sectors.size(), {Num(sectors.size())})));
+    report.problems.push_back(MakeProblem(
+        "track_cut_short", language.Plural("cut short by the end of the file after %1$s sector",
+                                           "cut short by the end of the file after %1$s sectors",
+                                           sectors.size(), {Num(sectors.size())})));
   }
   const bool countsAgree =
       end != ListingEnd::ZERO_COUNT &&
@@ -95,9 +94,9 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       said.push_back(language.Plural("%1$s (%2$s header)", "%1$s (%2$s headers)", headers,
                                      {Num(count), Num(headers)}));
     }
-    report.problems.push_back(
-        MakeProblem("sector_count_disagrees",
-             language.Format("sector headers disagree on the sector count: %1$s", {List(said)})));
+    report.problems.push_back(MakeProblem(
+        "sector_count_disagrees",
+        language.Format("sector headers disagree on the sector count: %1$s", {List(said)})));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
@@ -131,21 +130,20 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   for (auto at = ids.begin(); at != idsEnd;) {
     const auto next = std::find_if(at, idsEnd, [&](std::uint32_t id) { return id != *at; });
     if (next - at > 1) {
-      const d88::SectorAddress id{track, static_cast<std::uint8_t>(*at >> 24),
-                                  static_cast<std::uint8_t>(*at >> 16),
-                                  static_cast<std::uint8_t>(*at >> 8),
-                                  static_cast<std::uint8_t>(*at)};
-      report.problems.push_back(
-          MakeProblem("duplicate_id", language.Format("ID %1$s stored %2$s times: only the first is "
-                                               "ever read",
-                                               {id.IdText(), Num(next - at)})));
+      const d88::SectorAddress id{
+          track, static_cast<std::uint8_t>(*at >> 24), static_cast<std::uint8_t>(*at >> 16),
+          static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at)};
+      report.problems.push_back(MakeProblem(
+          "duplicate_id", language.Format("ID %1$s stored %2$s times: only the first is "
+                                          "ever read",
+                                          {id.IdText(), Num(next - at)})));
     }
     at = next;
   }
   if (!wrongSize.empty()) {
-    report.problems.push_back(MakeProblem(
-        "data_size_not_128_shl_n",
-        language.Format("data size other than 128 << N: %1$s", {List(wrongSize)})));
+    report.problems.push_back(
+        MakeProblem("data_size_not_128_shl_n",
+                    language.Format("data size other than 128 << N: %1$s", {List(wrongSize)})));
   }
   for (const auto& [ch, times] : wrongCylinder) {
     report.problems.push_back(MakeProblem(
@@ -166,6 +164,34 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
 }
 
 }  // namespace
+
+ListedSectors::ListedSectors(d88::D88Reader& reader) {
+  for (std::int32_t image = 0; image < reader.GetImageCount(); ++image) {
+    if (!reader.SelectImage(image)) {
+      continue;
+    }
+    for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
+      const std::int32_t entry = reader.GetTrackOffset(track);
+      if (entry > 0 && entry <= reader.GetDiskSize()) {
+        trackStarts.emplace_back(std::int64_t{reader.GetImageOffset()} + entry,
+                                 TrackRef{image, track});
+      }
+    }
+  }
+  // Stable: tracks that start at one place keep the file's order.
+  std::stable_sort(trackStarts.begin(), trackStarts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::optional<TrackRef> ListedSectors::TrackStartingAt(std::int64_t position) const {
+  const auto found = std::lower_bound(trackStarts.begin(), trackStarts.end(), position,
+                                      [](const std::pair<std::int64_t, TrackRef>& start,
+                                         std::int64_t at) { return start.first < at; });
+  if (found == trackStarts.end() || found->first != position) {
+    return std::nullopt;
+  }
+  return found->second;
+}
 
 std::optional<TrackRef> ListedSectors::Overlap(std::int64_t start, std::int64_t end) const {
   if (end <= start) {
@@ -231,24 +257,24 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   if (report.diskSize == 0) {
     report.problems.push_back(
         MakeProblem("disk_size_below_header",
-             language.Format("disk size is 0: the next image starts at the same offset")));
+                    language.Format("disk size is 0: the next image starts at the same offset")));
   } else if (report.diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
     report.problems.push_back(
         MakeProblem("disk_size_below_header",
-             language.Format("disk size %1$s is smaller than the image header (%2$s bytes)",
-                             {Num(report.diskSize), Num(d88::IMAGE_HEADER_SIZE)})));
+                    language.Format("disk size %1$s is smaller than the image header (%2$s bytes)",
+                                    {Num(report.diskSize), Num(d88::IMAGE_HEADER_SIZE)})));
   }
   if (reader.GetDiskSize() < 0) {
-    report.problems.push_back(MakeProblem(
-        "disk_size_top_bit",
-        language.Format("disk size has its top bit set: none of its tracks is read")));
+    report.problems.push_back(
+        MakeProblem("disk_size_top_bit",
+                    language.Format("disk size has its top bit set: none of its tracks is read")));
   }
   const std::int64_t end = report.offset + report.diskSize;
   if (end > fileSize) {
-    report.problems.push_back(
-        MakeProblem("image_beyond_file",
-             language.Format("reaches past the end of the file: it ends at %1$s, the file at %2$s",
-                             {Num(end), Num(fileSize)})));
+    report.problems.push_back(MakeProblem(
+        "image_beyond_file",
+        language.Format("reaches past the end of the file: it ends at %1$s, the file at %2$s",
+                        {Num(end), Num(fileSize)})));
   }
   if (MediaTypeName(report.mediaType).empty()) {
     report.problems.push_back(MakeProblem(
@@ -260,9 +286,9 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   if (report.writeProtect != 0 && report.writeProtect != WRITE_PROTECTED) {
     report.problems.push_back(
         MakeProblem("write_protect_unknown",
-             language.Format("write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
-                             "(protected)",
-                             {Hex(static_cast<std::uint32_t>(report.writeProtect), 2)})));
+                    language.Format("write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
+                                    "(protected)",
+                                    {Hex(static_cast<std::uint32_t>(report.writeProtect), 2)})));
   }
   return report;
 }
@@ -285,41 +311,56 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
     tr.track = track;
     tr.entry = static_cast<std::uint32_t>(held);
     if (held < 0) {
-      tr.problems.push_back(
-          MakeProblem("entry_top_bit", language.Format("offset %1$s has its top bit set: the track is "
-                                                "not read",
-                                                {Hex(tr.entry, 8)})));
+      tr.problems.push_back(MakeProblem(
+          "entry_top_bit", language.Format("offset %1$s has its top bit set: the track is "
+                                           "not read",
+                                           {Hex(tr.entry, 8)})));
     } else if (reader.GetDiskSize() < 0) {
       tr.problems.push_back(
           MakeProblem("entry_beyond_disk_size",
-               language.Format("not read: the image's disk size has its top bit set")));
+                      language.Format("not read: the image's disk size has its top bit set")));
     } else if (held > reader.GetDiskSize()) {
       tr.problems.push_back(MakeProblem(
           "entry_beyond_disk_size",
           language.Format("offset %1$s lies beyond the disk size %2$s: the track is not read",
                           {Num(tr.entry), Num(image.diskSize)})));
     } else {
+      const std::int64_t trackStart = image.offset + held;
       std::optional<Problem> revisit;
-      // One sector more than is listed shows whether the walk goes on.
-      const d88::TrackEnd walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
-        const std::int64_t start = header.fileOffset;
-        const std::int64_t end = std::min<std::int64_t>(
-            start + d88::SECTOR_HEADER_SIZE + header.dataSize, fileSize);
-        if (tr.sectors.size() < MAX_LISTED_SECTORS) {
-          if (const std::optional<TrackRef> where = listed.Overlap(start, end)) {
-            revisit = MakeProblem("walk_revisits",
-                           language.Format("from file offset %1$s on, the walk goes through "
-                                           "sectors listed under image %2$s track %3$s; they are "
-                                           "not listed again",
-                                           {Num(start), Num(where->image), Num(where->track)}));
-            revisit->listedIn = where;
-            revisit->fileOffset = start;
+      // True when a sector at [start, end) belongs to another track: it lies
+      // in bytes listed before, or another track starts there.
+      const auto revisits = [&](std::int64_t start, std::int64_t end) {
+        std::optional<TrackRef> where = listed.Overlap(start, end);
+        if (!where && start != trackStart) {
+          where = listed.TrackStartingAt(start);
+        }
+        if (where) {
+          revisit = MakeProblem(
+              "walk_revisits",
+              language.Format("from file offset %1$s on, the walk goes through the sectors of "
+                              "image %2$s track %3$s, which are listed there",
+                              {Num(start), Num(where->image), Num(where->track)}));
+          revisit->listedIn = where;
+          revisit->fileOffset = start;
+        }
+        return where.has_value();
+      };
+      // A track that starts where another's listed sectors lie is not
+      // walked at all: tracks that share one start cost one walk.
+      d88::TrackEnd walked = d88::TrackEnd::STOPPED;
+      if (!revisits(trackStart, trackStart + d88::SECTOR_HEADER_SIZE)) {
+        // One sector more than is listed shows whether the walk goes on.
+        walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
+          const std::int64_t start = header.fileOffset;
+          const std::int64_t end =
+              std::min<std::int64_t>(start + d88::SECTOR_HEADER_SIZE + header.dataSize, fileSize);
+          if (tr.sectors.size() < MAX_LISTED_SECTORS && revisits(start, end)) {
             return false;
           }
-        }
-        tr.sectors.push_back(header);
-        return tr.sectors.size() <= MAX_LISTED_SECTORS;
-      });
+          tr.sectors.push_back(header);
+          return tr.sectors.size() <= MAX_LISTED_SECTORS;
+        });
+      }
       ListingEnd end = ListingEnd::COUNT_END;
       if (revisit) {
         end = ListingEnd::REVISIT;
@@ -334,8 +375,8 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       if (!tr.sectors.empty()) {
         const SectorHeader& last = tr.sectors.back();
         listed.Add(tr.sectors.front().fileOffset,
-                   std::min<std::int64_t>(
-                       last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize, fileSize),
+                   std::min<std::int64_t>(last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize,
+                                          fileSize),
                    TrackRef{image.index, track});
       }
       CheckSectors(tr, end, image.offset + held, fileSize, image.mediaType, language);

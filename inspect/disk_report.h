@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -55,13 +56,21 @@ struct ImageReport {
 };
 
 // The sectors that a report has listed, by the file bytes they take (header
-// and data), so that no sector is listed twice: where track walks share
-// sectors (tracks that start at one place, images that overlap: only crafted
-// or badly damaged files do that), a later walk stops listing where it meets
-// bytes listed before and refers to where they were. The listed ranges never
-// overlap, so a report lists at most one sector per 16 bytes of the file.
+// and data), so that no sector is listed twice. Where track walks share
+// sectors (tracks that start at one place, a walk that goes on past its
+// track's sectors into the next track's, images that overlap: only crafted
+// or damaged files do that), a walk stops listing where it reaches another
+// track's start or bytes listed before, and refers to that track instead.
+// The listed ranges never overlap, so a report lists at most one sector per
+// 16 bytes of the file.
 class ListedSectors {
  public:
+  // Nothing listed yet, for the file open in `reader`: learns where the
+  // tracks of its images start (the entries the reader walks). Selects
+  // images; the caller selects again.
+  explicit ListedSectors(d88::D88Reader& reader);
+  // The first track in the file's order whose walk starts at `position`.
+  std::optional<TrackRef> TrackStartingAt(std::int64_t position) const;
   // The track that listed bytes within [start, end), if any.
   std::optional<TrackRef> Overlap(std::int64_t start, std::int64_t end) const;
   // Records [start, end) as listed under `where`.
@@ -73,6 +82,9 @@ class ListedSectors {
     TrackRef where;
   };
   std::map<std::int64_t, Range> ranges;  // by start
+  // (file offset, track) of every walked track, by offset, then in the
+  // file's order.
+  std::vector<std::pair<std::int64_t, TrackRef>> trackStarts;
 };
 
 // Selects image `index` of an open reader and reports its header. `fileSize`

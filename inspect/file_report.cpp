@@ -63,12 +63,14 @@ Problem OneImage(JoinAdvice advice, const Language& language) {
       needing.size(), {JobList(needing, language)});
   if (advice == JoinAdvice::PAGE) {
     problem.text = said + " " +
-                   language.Format("If disk B was saved to a file of its own, choose both files "
-                                   "together, disk A first.");
+                   language.Format(
+                       "If disk B was saved to a file of its own, choose both files "
+                       "together, disk A first.");
   } else {
     problem.text = said + " " +
-                   language.Format("If each disk is a file of its own, join them into one, first "
-                                   "disk first:");
+                   language.Format(
+                       "If each disk is a file of its own, join them into one, first "
+                       "disk first:");
     problem.command = JoinCommand(advice);
   }
   return problem;
@@ -84,12 +86,14 @@ Problem OutOfOrderProblem(const std::string& first, const std::string& second, J
        ShiftJisToPrintable(second), DiskMarkerOf(ShiftJisToUtf8(second))->Name()});
   if (advice == JoinAdvice::PAGE) {
     problem.text = said + " " +
-                   language.Format("If the two disks came from two files, swap disks A and B; "
-                                   "otherwise join the disks the other way round.");
+                   language.Format(
+                       "If the two disks came from two files, swap disks A and B; "
+                       "otherwise join the disks the other way round.");
   } else {
     problem.text = said + " " +
-                   language.Format("Join the two disks the other way round, the first disk "
-                                   "first:");
+                   language.Format(
+                       "Join the two disks the other way round, the first disk "
+                       "first:");
     problem.command = JoinCommand(advice);
   }
   return problem;

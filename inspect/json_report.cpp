@@ -122,6 +122,7 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
 
 // Where the tracks stop being listed; `cut` is set once they do.
 struct Listing {
+  explicit Listing(d88::D88Reader& reader) : listed(reader) {}
   ListedSectors listed;
   std::uint64_t trackLimit = 0;  // the count of bytes written that tracks may reach
   std::optional<TrackRef> cut;
@@ -282,9 +283,8 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
 
-  const std::uint64_t bound =
-      options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
-  Listing listing;
+  const std::uint64_t bound = options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
+  Listing listing(reader);
   listing.trackLimit = bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0;
 
   out << "{\"file\":" << Dump(Json(fileName)) << ",\"file_size\":" << file.size

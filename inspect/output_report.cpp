@@ -100,9 +100,10 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group, const Languag
     if (wholeStart && wholeEnd) {
       return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s", {image, track, c, h, r});
     }
-    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s, bytes %6$s..%7$s of the "
-                           "sector",
-                           {image, track, c, h, r, Num(first.offset), Num(lastByte)});
+    return language.Format(
+        "image %1$s track %2$s C%3$s H%4$s R%5$s, bytes %6$s..%7$s of the "
+        "sector",
+        {image, track, c, h, r, Num(first.offset), Num(lastByte)});
   }
   const std::string lastR = Num(last.address.r);
   if (wholeStart && wholeEnd) {
@@ -110,18 +111,21 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group, const Languag
                            {image, track, c, h, r, lastR});
   }
   if (wholeEnd) {
-    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
-                           "R%5$s",
-                           {image, track, c, h, r, lastR, Num(first.offset)});
+    return language.Format(
+        "image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
+        "R%5$s",
+        {image, track, c, h, r, lastR, Num(first.offset)});
   }
   if (wholeStart) {
-    return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, to byte %7$s of "
-                           "R%6$s",
-                           {image, track, c, h, r, lastR, Num(lastByte)});
+    return language.Format(
+        "image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, to byte %7$s of "
+        "R%6$s",
+        {image, track, c, h, r, lastR, Num(lastByte)});
   }
-  return language.Format("image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
-                         "R%5$s to byte %8$s of R%6$s",
-                         {image, track, c, h, r, lastR, Num(first.offset), Num(lastByte)});
+  return language.Format(
+      "image %1$s track %2$s C%3$s H%4$s R%5$s..R%6$s, from byte %7$s of "
+      "R%5$s to byte %8$s of R%6$s",
+      {image, track, c, h, r, lastR, Num(first.offset), Num(lastByte)});
 }
 
 std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::size_t jobIndex,
@@ -153,8 +157,7 @@ std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::siz
       case ByteSource::Kind::SECTOR:
         if (from.job == static_cast<std::int32_t>(jobIndex)) {
           out.kind = OutputGroup::Kind::OWN;
-          out.text =
-              language.Format("bytes %1$s: %2$s", {range, SectorGroupText(group, language)});
+          out.text = language.Format("bytes %1$s: %2$s", {range, SectorGroupText(group, language)});
         } else {
           out.kind = OutputGroup::Kind::LEFT;
           out.text = language.Format(
@@ -219,11 +222,10 @@ OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
       // A run that falls short ends with the piece it could not read whole.
       const bool stopped =
           !report.run.empty() && report.run.back().delivered < report.run.back().length;
-      report.cause =
-          stopped ? language.Format("its run stops at %1$s: %2$s",
-                                    {report.run.back().address.ToString(),
-                                     WhyNotWhole(reader, report.run.back(), language)})
-                  : language.Format("its run reads too little");
+      report.cause = stopped ? language.Format("its run stops at %1$s: %2$s",
+                                               {report.run.back().address.ToString(),
+                                                WhyNotWhole(reader, report.run.back(), language)})
+                             : language.Format("its run reads too little");
     }
     ++index;
   });

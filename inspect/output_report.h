@@ -65,8 +65,8 @@ struct OutputReport {
   bool imageFound = false;
   // The whole slice lies within the bytes its own run read in full.
   bool complete = false;
-  ruraza::OutputBytes bytes;  // the file as ruraza writes it
-  Checksums checksums;        // of `bytes`
+  ruraza::OutputBytes bytes;        // the file as ruraza writes it
+  Checksums checksums;              // of `bytes`
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
   std::vector<OutputGroup> groups;  // the same, grouped
   std::vector<d88::RunPiece> run;   // every piece the run asked for

@@ -37,8 +37,11 @@ std::size_t Columns(const std::string& text, std::size_t from, std::size_t to) {
   std::size_t columns = 0;
   for (std::size_t at = from; at < to;) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length =
-        std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, to - at);
+    const std::size_t length = std::min<std::size_t>(lead < 0xC0   ? 1
+                                                     : lead < 0xE0 ? 2
+                                                     : lead < 0xF0 ? 3
+                                                                   : 4,
+                                                     to - at);
     char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
     for (std::size_t i = 1; i < length; ++i) {
       point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
@@ -148,8 +151,7 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
         << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0) << '\n';
     for (const Problem& reason : file.notD88Reasons) {
       const std::string text =
-          reason.code == "no_image" ? reason.text
-                                    : language.Format("image 0: %1$s", {reason.text});
+          reason.code == "no_image" ? reason.text : language.Format("image 0: %1$s", {reason.text});
       out << Wrap("  - " + text, 4) << '\n';
     }
     return;
@@ -270,9 +272,8 @@ void WriteMapLegend(const Language& language, std::ostream& out) {
 void WriteOutputs(const OutputReports& outputs, const Language& language, std::ostream& out) {
   out << '\n' << language.Format("Outputs (the files ruraza writes, in its order)") << '\n';
   for (const OutputReport& output : outputs) {
-    const std::string state = output.complete
-                                  ? language.Format("complete")
-                                  : language.Format("INCOMPLETE: %1$s", {output.cause});
+    const std::string state = output.complete ? language.Format("complete")
+                                              : language.Format("INCOMPLETE: %1$s", {output.cause});
     out << Wrap("  " + language.Format("%1$s  %2$s bytes  %3$s",
                                        {output.job->fileName, Num(output.size), state}),
                 8)
@@ -376,8 +377,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   const OutputReports outputs = InspectOutputs(reader, language);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
-  const std::uint64_t bound =
-      options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
+  const std::uint64_t bound = options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
   Budget budget{&counted, bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0, std::nullopt};
 
   // Each section that needs the tracks walks them again, one image at a
@@ -387,7 +387,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   WriteFile(fileName, file, language, out);
   WriteImageTable(reader, file, language, out);
   {
-    ListedSectors listed;
+    ListedSectors listed(reader);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
       WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, language, out);
     }
@@ -402,14 +402,14 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     out << "  " << language.Format("no images") << '\n';
   }
   {
-    ListedSectors listed;
+    ListedSectors listed(reader);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
       WriteProblems(reader, index, file.size, listed, budget, language, out);
     }
   }
   if (options.sectors && file.imageCount > 0 && !budget.cut) {
     out << '\n' << language.Format("Sectors, in stored order") << '\n';
-    ListedSectors listed;
+    ListedSectors listed(reader);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
       WriteSectors(reader, index, file.size, listed, budget, language, out);
     }

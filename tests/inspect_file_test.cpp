@@ -133,15 +133,22 @@ const LooksCase LOOKS_CASES[] = {
          i.headerBytes[0x1A] = 0x10;
        });
      },
-     true, {}, 0},
+     true,
+     {},
+     0},
     {"EmptyFile", [] { return Bytes{}; }, false, {"no_image"}, 1},
     {"HundredBytes", [] { return Bytes(100, 0x55); }, false, {"no_image"}, 1},
     {"TextFile", Text, false, {"media_type_unknown", "write_protect_unknown"}, 1},
-    {"MediaTypeUnknown", [] { return Spoiled([](ImageSpec& i) { i.mediaType = 0x41; }); }, false,
-     {"media_type_unknown"}, 0},
+    {"MediaTypeUnknown",
+     [] { return Spoiled([](ImageSpec& i) { i.mediaType = 0x41; }); },
+     false,
+     {"media_type_unknown"},
+     0},
     {"WriteProtectUnknown",
-     [] { return Spoiled([](ImageSpec& i) { i.headerBytes[0x1A] = 0xFF; }); }, false,
-     {"write_protect_unknown"}, 0},
+     [] { return Spoiled([](ImageSpec& i) { i.headerBytes[0x1A] = 0xFF; }); },
+     false,
+     {"write_protect_unknown"},
+     0},
     {"DiskSizeBelowTheHeader",
      [] {
        // Image 0 claims 600 bytes: the file then holds an image at 600 too.
@@ -149,7 +156,9 @@ const LooksCase LOOKS_CASES[] = {
        first.diskSize = 600;
        return d88test::BuildD88({first});
      },
-     false, {"disk_size_below_header"}, 1},
+     false,
+     {"disk_size_below_header"},
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LooksLikeD88Test, ::testing::ValuesIn(LOOKS_CASES),
@@ -301,8 +310,8 @@ TEST(ChecksumTest, KnownValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    const inspect::Checksums sums = inspect::ChecksumsOf(
-        reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    const inspect::Checksums sums =
+        inspect::ChecksumsOf(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
     EXPECT_EQ(sums.crc32, c.crc32);
     EXPECT_EQ(sums.sha1, c.sha1);
   }

@@ -129,8 +129,8 @@ void SetHeaderByte(ImageSpec& image, std::size_t offset, std::uint8_t value) {
 
 const ProblemCase PROBLEM_CASES[] = {
     {"DiskSizeZero", [](ImageSpec& i) { i.diskSize = 0; }, 0, -1, "disk_size_below_header", false},
-    {"DiskSizeBelowHeader", [](ImageSpec& i) { i.diskSize = 687; }, 0, -1,
-     "disk_size_below_header", false},
+    {"DiskSizeBelowHeader", [](ImageSpec& i) { i.diskSize = 687; }, 0, -1, "disk_size_below_header",
+     false},
     {"DiskSizeWithTopBitSet", [](ImageSpec& i) { i.diskSize = 0x80000000u; }, 1, -1,
      "disk_size_top_bit", false},
     {"ImagePastTheEndOfTheFile",
