@@ -63,9 +63,9 @@ bool EndsWith(const std::vector<char32_t>& text, std::size_t end, std::u32string
 
 }  // namespace
 
-std::string DiskMarker::Name() const {
-  return kind == Kind::LETTER ? std::string("disk ") + static_cast<char>('A' + value - 1)
-                              : "disk " + std::to_string(value);
+std::string DiskMarker::Label() const {
+  return kind == Kind::LETTER ? std::string(1, static_cast<char>('A' + value - 1))
+                              : std::to_string(value);
 }
 
 std::optional<DiskMarker> DiskMarkerOf(std::string_view name) {

@@ -16,8 +16,8 @@ struct DiskMarker {
   Kind kind = Kind::LETTER;
   int value = 0;  // A..H as 1..8, or the number 1..9
 
-  // "disk B", "disk 2": the marker as the report names it.
-  std::string Name() const;
+  // "B", "2": the letter or number.
+  std::string Label() const;
 };
 
 // The disk marker that `name` (UTF-8) ends in, if any: a letter A-H or a

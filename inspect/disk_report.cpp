@@ -233,8 +233,8 @@ std::string MediaTypeName(std::int32_t mediaType) {
   }
 }
 
-std::string TrackLabel(std::int32_t track) {
-  return "track " + Num(track) + " (C" + Num(track / 2) + " H" + Num(track % 2) + ")";
+std::string TrackLabel(std::int32_t track, const Language& language) {
+  return language.Format("track %1$s (C%2$s H%3$s)", {Num(track), Num(track / 2), Num(track % 2)});
 }
 
 ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,

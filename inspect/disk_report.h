@@ -106,7 +106,7 @@ std::string MediaTypeName(std::int32_t mediaType);
 
 // "track 3 (C1 H1)": a track and the cylinder and head of its place in the
 // track table (index 2 C + H).
-std::string TrackLabel(std::int32_t track);
+std::string TrackLabel(std::int32_t track, const Language& language);
 
 }  // namespace inspect
 

@@ -40,7 +40,8 @@ std::string JobList(const std::vector<std::string>& names, const Language& langu
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) {
-      text += i + 1 == names.size() ? language.Format(" and ") : ", ";
+      // The separators of a list: ", " between items, " and " before the last.
+      text += i + 1 == names.size() ? language.Format(" and ") : language.Format(", ");
     }
     text += names[i];
   }
@@ -55,22 +56,25 @@ Problem OneImage(JoinAdvice advice, const Language& language) {
     }
   }
   Problem problem = MakeProblem("one_image", "");
-  const std::string said = language.Plural(
-      "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-      "second disk of one D88 file: %1$s needs image 1, which is missing.",
-      "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-      "second disk of one D88 file: %1$s need image 1, which is missing.",
-      needing.size(), {JobList(needing, language)});
+  const std::string files = JobList(needing, language);
   if (advice == JoinAdvice::PAGE) {
-    problem.text = said + " " +
-                   language.Format(
-                       "If disk B was saved to a file of its own, choose both files "
-                       "together, disk A first.");
+    problem.text = language.Plural(
+        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+        "second disk of one D88 file: %1$s needs image 1, which is missing. If disk B was saved "
+        "to a file of its own, choose both files together, disk A first.",
+        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+        "second disk of one D88 file: %1$s need image 1, which is missing. If disk B was saved "
+        "to a file of its own, choose both files together, disk A first.",
+        needing.size(), {files});
   } else {
-    problem.text = said + " " +
-                   language.Format(
-                       "If each disk is a file of its own, join them into one, first "
-                       "disk first:");
+    problem.text = language.Plural(
+        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+        "second disk of one D88 file: %1$s needs image 1, which is missing. If each disk is a "
+        "file of its own, join them into one, first disk first:",
+        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
+        "second disk of one D88 file: %1$s need image 1, which is missing. If each disk is a "
+        "file of its own, join them into one, first disk first:",
+        needing.size(), {files});
     problem.command = JoinCommand(advice);
   }
   return problem;
@@ -79,21 +83,24 @@ Problem OneImage(JoinAdvice advice, const Language& language) {
 Problem OutOfOrderProblem(const std::string& first, const std::string& second, JoinAdvice advice,
                           const Language& language) {
   Problem problem = MakeProblem("images_out_of_order", "");
-  const std::string said = language.Format(
-      "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
-      "wrong order, so ruraza takes its files from the wrong disks.",
-      {ShiftJisToPrintable(first), DiskMarkerOf(ShiftJisToUtf8(first))->Name(),
-       ShiftJisToPrintable(second), DiskMarkerOf(ShiftJisToUtf8(second))->Name()});
+  const std::string firstDisk =
+      language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(first))->Label()});
+  const std::string secondDisk =
+      language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(second))->Label()});
+  const std::initializer_list<std::string> args = {ShiftJisToPrintable(first), firstDisk,
+                                                   ShiftJisToPrintable(second), secondDisk};
   if (advice == JoinAdvice::PAGE) {
-    problem.text = said + " " +
-                   language.Format(
-                       "If the two disks came from two files, swap disks A and B; "
-                       "otherwise join the disks the other way round.");
+    problem.text = language.Format(
+        "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
+        "wrong order, so ruraza takes its files from the wrong disks. If the two disks came from "
+        "two files, swap disks A and B; otherwise join the disks the other way round.",
+        args);
   } else {
-    problem.text = said + " " +
-                   language.Format(
-                       "Join the two disks the other way round, the first disk "
-                       "first:");
+    problem.text = language.Format(
+        "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
+        "wrong order, so ruraza takes its files from the wrong disks. Join the two disks the "
+        "other way round, the first disk first:",
+        args);
     problem.command = JoinCommand(advice);
   }
   return problem;

@@ -24,39 +24,43 @@ constexpr char PROGRAM[] = "ruraza-inspect";
 constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
 
 constexpr char HELP[] =
-    "Usage: ruraza-inspect [--sectors] [--json] DISKFILE\n"
-    "Shows what a D88 disk file holds (its images, a map of each image's tracks,\n"
-    "the problems found) and what each of ruraza's five output files would carry,\n"
-    "byte range by byte range. Reads the file only; writes no file.\n"
-    "\n"
-    "  --sectors   also list every track's sectors in stored order\n"
-    "  --json      write the report as one JSON document, for scripts\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
-    "2 for a usage error or a file that cannot be opened.\n";
+    N_("Usage: ruraza-inspect [--sectors] [--json] DISKFILE\n"
+       "Shows what a D88 disk file holds (its images, a map of each image's tracks,\n"
+       "the problems found) and what each of ruraza's five output files would carry,\n"
+       "byte range by byte range. Reads the file only; writes no file.\n"
+       "\n"
+       "  --sectors   also list every track's sectors in stored order\n"
+       "  --json      write the report as one JSON document, for scripts\n"
+       "  --help      show this help and exit\n"
+       "  --version   show the version and exit\n"
+       "\n"
+       "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
+       "2 for a usage error or a file that cannot be opened.\n");
 
-int UsageError(const std::string& problem, std::ostream& err) {
-  err << PROGRAM << ": " << problem << "\nTry '" << PROGRAM << " --help' for more information.\n";
+int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
+  err << PROGRAM << ": " << problem << '\n'
+      << language.Format("Try '%1$s --help' for more information.", {PROGRAM}) << '\n';
   return EXIT_TROUBLE;
 }
 
 // The system's reason why `path` did not open, from errno as Open left it.
-std::string OpenFailure(int error) {
+std::string OpenFailure(int error, const Language& language) {
   if (error == ESPIPE) {
-    return "cannot be read by offset (a pipe, a FIFO or a socket); save it to a file first";
+    return language.Format(
+        "cannot be read by offset (a pipe, a FIFO or a socket); save it to a file first");
   }
   if (error != 0) {
     return std::strerror(error);
   }
-  return "cannot be read";
+  return language.Format("cannot be read");
 }
 
 }  // namespace
 
-int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunInspector(const std::vector<std::string>& args, const Language& language, std::ostream& out,
+                 std::ostream& err) {
   ReportOptions options;
+  options.language = language;
   bool json = false;
   bool optionsEnd = false;
   std::vector<std::string> files;
@@ -66,7 +70,7 @@ int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::o
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      out << HELP;
+      out << language.Format(HELP);
       return EXIT_COMPLETE;
     } else if (arg == "--version") {
       out << PROGRAM << ' ' << RURAZA_VERSION << '\n';
@@ -76,11 +80,18 @@ int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::o
     } else if (arg == "--json") {
       json = true;
     } else {
-      return UsageError("unknown option '" + EscapeControls(arg) + "'", err);
+      return UsageError(language.Format("unknown option '%1$s'", {EscapeControls(arg)}), language,
+                        err);
     }
   }
   if (files.size() != 1) {
-    return UsageError(files.empty() ? "no disk file given" : "give one disk file only", err);
+    return UsageError(files.empty() ? language.Format("no disk file given")
+                                    : language.Format("give one disk file only"),
+                      language, err);
+  }
+  // The JSON report is for scripts: English whatever the locale.
+  if (json) {
+    options.language = Language();
   }
 
   const std::string& path = files.front();
@@ -89,20 +100,22 @@ int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::o
   const std::string shownPath = EscapeControls(path);
   // A FIFO is refused before it is opened: opening one waits for a writer.
   if (ruraza::IsFifoOrSocket(path.c_str())) {
-    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(ESPIPE) << '\n';
+    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(ESPIPE, language) << '\n';
     return EXIT_TROUBLE;
   }
   d88::D88Reader reader(STREAM_BUFFER_SIZE);
   errno = 0;
   if (!reader.Open(path.c_str())) {
-    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(errno) << '\n';
+    err << PROGRAM << ": " << shownPath << ": " << OpenFailure(errno, language) << '\n';
     return EXIT_TROUBLE;
   }
   const bool complete = json ? WriteJsonReport(reader, path, options, out)
                              : WriteTextReport(reader, path, options, out);
+  errno = 0;
   out.flush();
   if (!out) {
-    err << PROGRAM << ": standard output: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    err << PROGRAM << ": " << language.Format("standard output") << ": "
+        << std::strerror(errno != 0 ? errno : EIO) << '\n';
     return EXIT_TROUBLE;
   }
   return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;

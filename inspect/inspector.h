@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "inspect/language.h"
+
 namespace inspect {
 
 inline constexpr int EXIT_COMPLETE = 0;
@@ -21,8 +23,10 @@ inline constexpr int EXIT_INCOMPLETE = 1;
 inline constexpr int EXIT_TROUBLE = 2;
 
 // Runs the program on `args` (without the program name): the report or the
-// help text goes to `out`, diagnostics to `err`. Returns the exit status.
-int RunInspector(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// help text goes to `out`, diagnostics to `err`, in `language` (the JSON
+// report is English). Returns the exit status.
+int RunInspector(const std::vector<std::string>& args, const Language& language, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace inspect
 

@@ -5,6 +5,10 @@
 // Language puts the arguments in place, in the words of its catalog where it
 // has them; English, the language of the sources, needs no catalog. The JSON
 // report is always English, so scripts never depend on the user's locale.
+//
+// Catalogs: on Linux, GNU gettext's, installed beside the program
+// (share/locale/LANG/LC_MESSAGES/ruraza.mo); on Windows and in the browser,
+// the same catalogs compiled into the program.
 
 #ifndef RURAZA_INSPECT_LANGUAGE_H_
 #define RURAZA_INSPECT_LANGUAGE_H_
@@ -15,10 +19,31 @@
 
 namespace inspect {
 
+class Catalog;
+
+// Marks a text for the catalog without translating it, where it is written
+// into a table and translated when used.
+#define N_(text) text
+
 class Language {
  public:
   // English: every text as the sources write it.
   Language() = default;
+
+  // The language the user asks for: on POSIX systems by the variables
+  // LANGUAGE, LC_ALL, LC_MESSAGES and LANG in gettext's order (through
+  // gettext, which needs the locale to exist); on Windows by those variables
+  // when set, else by the user's display language. English when the
+  // catalogs have not that language. Sets the process's locale (setlocale)
+  // on POSIX systems, as gettext needs.
+  static Language FromEnvironment();
+
+  // The language of an ISO 639 code ("ja", "en"; "ja-JP" and "ja_JP" too),
+  // from the catalogs compiled into the program; English for any other.
+  static Language ForCode(const std::string& code);
+
+  // "ja", or "en" for English.
+  const std::string& Code() const { return code; }
 
   // `text` in this language with %1$s, %2$s, ... replaced by the arguments
   // (%% is a percent sign). A placeholder without its argument stays as it is.
@@ -28,6 +53,12 @@ class Language {
   // language, formatted as Format does.
   std::string Plural(const char* singular, const char* plural, std::uint64_t count,
                      std::initializer_list<std::string> args = {}) const;
+
+ private:
+  enum class Source { ENGLISH, GETTEXT, CATALOG };
+  Source source = Source::ENGLISH;
+  const Catalog* catalog = nullptr;
+  std::string code = "en";
 };
 
 // The decimal digits of `value`, for arguments.

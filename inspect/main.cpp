@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
   if (!args.empty()) {
     args.erase(args.begin());  // the program's name
   }
-  const ruraza::Utf8Console console;  // names and paths are UTF-8
-  return inspect::RunInspector(args, std::cout, std::cerr);
+  const ruraza::Utf8Console console;  // names, paths and words are UTF-8
+  return inspect::RunInspector(args, inspect::Language::FromEnvironment(), std::cout, std::cerr);
 }

@@ -220,12 +220,14 @@ OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
       report.cause = language.Format("image %1$s is not in the file", {Num(job.image)});
     } else if (!report.complete) {
       // A run that falls short ends with the piece it could not read whole.
-      const bool stopped =
-          !report.run.empty() && report.run.back().delivered < report.run.back().length;
-      report.cause = stopped ? language.Format("its run stops at %1$s: %2$s",
-                                               {report.run.back().address.ToString(),
-                                                WhyNotWhole(reader, report.run.back(), language)})
-                             : language.Format("its run reads too little");
+      if (!report.run.empty() && report.run.back().delivered < report.run.back().length) {
+        const d88::RunPiece& last = report.run.back();
+        report.cause = language.Format(
+            "its run stops at track %1$s %2$s: %3$s",
+            {Num(last.address.track), last.address.IdText(), WhyNotWhole(reader, last, language)});
+      } else {
+        report.cause = language.Format("its run reads too little");
+      }
     }
     ++index;
   });

@@ -14,71 +14,13 @@
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
+#include "inspect/text_layout.h"
 
 namespace inspect {
 
 namespace {
 
 constexpr std::int32_t MAP_CYLINDERS_PER_ROW = 60;  // with the labels, 72 columns
-constexpr std::size_t LINE_WIDTH = 79;
-
-// True for the characters a terminal shows two columns wide: those of the
-// East Asian scripts (kana, kanji, hangul) and the full-width forms.
-bool IsWide(char32_t point) {
-  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-         (point >= 0xFFE0 && point <= 0xFFE6) || point >= 0x20000;
-}
-
-// The number of columns bytes from..to-1 of `text` (UTF-8) take on a
-// terminal.
-std::size_t Columns(const std::string& text, std::size_t from, std::size_t to) {
-  std::size_t columns = 0;
-  for (std::size_t at = from; at < to;) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = std::min<std::size_t>(lead < 0xC0   ? 1
-                                                     : lead < 0xE0 ? 2
-                                                     : lead < 0xF0 ? 3
-                                                                   : 4,
-                                                     to - at);
-    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) {
-      point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    columns += IsWide(point) ? 2 : 1;
-    at += length;
-  }
-  return columns;
-}
-
-// `text` broken into lines of at most LINE_WIDTH columns at spaces; lines
-// after the first start with `indent` spaces.
-std::string Wrap(const std::string& text, std::size_t indent) {
-  std::string wrapped;
-  std::size_t lineStart = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t wordEnd = text.find(' ', at);
-    if (wordEnd == std::string::npos) {
-      wordEnd = text.size();
-    }
-    const std::size_t width =
-        Columns(wrapped, lineStart, wrapped.size()) + Columns(text, at, wordEnd) + 1;
-    if (at > 0 && width > LINE_WIDTH) {
-      wrapped.back() = '\n';
-      lineStart = wrapped.size();
-      wrapped.append(indent, ' ');
-    }
-    wrapped.append(text, at, wordEnd - at);
-    wrapped += ' ';
-    at = wordEnd + 1;
-  }
-  if (!wrapped.empty()) {
-    wrapped.pop_back();
-  }
-  return wrapped;
-}
 
 std::string Quoted(const std::string& name) { return "\"" + ShiftJisToPrintable(name) + "\""; }
 
@@ -142,7 +84,8 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   out << language.Format("File    %1$s", {name}) << '\n'
       << language.Format("Size    %1$s bytes", {Num(file.size)}) << '\n';
   if (!file.checksums.crc32.empty()) {
-    out << "CRC32   " << file.checksums.crc32 << '\n' << "SHA-1   " << file.checksums.sha1 << '\n';
+    out << language.Format("CRC32   %1$s", {file.checksums.crc32}) << '\n'
+        << language.Format("SHA-1   %1$s", {file.checksums.sha1}) << '\n';
   }
   out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
 
@@ -181,9 +124,8 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
     std::snprintf(line, sizeof line, "  %2d  %-10d  %10u  %-5s  ", index, reader.GetImageOffset(),
                   static_cast<std::uint32_t>(reader.GetDiskSize()),
                   MediaText(reader.GetMediaType()).c_str());
-    std::string protect = WriteProtectText(reader.GetWriteProtect(), language);
-    protect.resize(std::max<std::size_t>(protect.size(), 9), ' ');
-    out << line << protect << "  " << ShiftJisToPrintable(reader.GetImageName()) << '\n';
+    out << line << PadColumns(WriteProtectText(reader.GetWriteProtect(), language), 9) << "  "
+        << ShiftJisToPrintable(reader.GetImageName()) << '\n';
     WriteChecksums(file.imageChecksums[static_cast<std::size_t>(index)], 6, out);
   }
 }
@@ -220,8 +162,7 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   for (std::int32_t from = 0; from <= lastCylinder; from += MAP_CYLINDERS_PER_ROW) {
     const std::int32_t to = std::min(lastCylinder, from + MAP_CYLINDERS_PER_ROW - 1);
     std::string tens = "  " + cylinderLabel;
-    const std::size_t labelColumns = Columns(tens, 0, tens.size());
-    std::size_t tensColumns = labelColumns;
+    std::size_t tensColumns = Columns(tens);
     std::string ones = "            ";
     for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
       if (cylinder % 10 == 0) {
@@ -237,10 +178,8 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
     }
     out << tens << '\n' << ones << '\n';
     for (std::int32_t head = 0; head < 2; ++head) {
-      std::string row = "  " + language.Format("head %1$s", {Num(head)});
-      row.resize(std::max<std::size_t>(row.size(), 12), ' ');
-      std::string runs = "  " + language.Format("runs");
-      runs.resize(std::max<std::size_t>(runs.size(), 12), ' ');
+      std::string row = PadColumns("  " + language.Format("head %1$s", {Num(head)}), 12);
+      std::string runs = PadColumns("  " + language.Format("runs"), 12);
       bool anyRun = false;
       for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
         const auto track = static_cast<std::size_t>(2 * cylinder + head);
@@ -313,7 +252,7 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   if (!budget.cut) {
     InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
       const TrackRef at{image.index, track.track};
-      const std::string trackLabel = label + TrackLabel(track.track) + "  ";
+      const std::string trackLabel = label + TrackLabel(track.track, language) + "  ";
       for (const Problem& problem : track.problems) {
         if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
           return false;
@@ -346,8 +285,8 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
   InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
     std::string lines =
-        "  " + language.Format("image %1$s", {Num(image.index)}) + " " + TrackLabel(track.track) +
-        " " +
+        "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
+        TrackLabel(track.track, language) + " " +
         language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
                         track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
         "\n";

@@ -244,19 +244,19 @@ TEST(DiskMarkerTest, IsTheLetterOrDigitThatEndsTheName) {
     std::string marker;  // "" for none
   };
   const Case cases[] = {
-      {"GAME A", "disk A"},
-      {"game b", "disk B"},
-      {"GAME_C", "disk C"},
-      {"GAME-D", "disk D"},
-      {"GAME (E)", "disk E"},
-      {"Game (Disk 2)", "disk 2"},
-      {"GAMEDISK2", "disk 2"},
-      {"GAME DISC 3 ", "disk 3"},
-      {"SIDEB", "disk B"},
-      {"ディスク1", "disk 1"},
-      {"ゲーム　ディスク１", "disk 1"},  // full-width digit after ディスク
-      {"ゲーム　Ｂ", "disk B"},          // a full-width letter after an ideographic space
-      {"GAME H", "disk H"},
+      {"GAME A", "A"},
+      {"game b", "B"},
+      {"GAME_C", "C"},
+      {"GAME-D", "D"},
+      {"GAME (E)", "E"},
+      {"Game (Disk 2)", "2"},
+      {"GAMEDISK2", "2"},
+      {"GAME DISC 3 ", "3"},
+      {"SIDEB", "B"},
+      {"ディスク1", "1"},
+      {"ゲーム　ディスク１", "1"},  // full-width digit after ディスク
+      {"ゲーム　Ｂ", "B"},          // a full-width letter after an ideographic space
+      {"GAME H", "H"},
       {"GAME I", ""},  // past H
       {"GAME 0", ""},  // not 1-9
       {"GAME 10", ""},
@@ -267,7 +267,7 @@ TEST(DiskMarkerTest, IsTheLetterOrDigitThatEndsTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<inspect::DiskMarker> marker = inspect::DiskMarkerOf(c.name);
-    EXPECT_EQ(marker ? marker->Name() : "", c.marker);
+    EXPECT_EQ(marker ? marker->Label() : "", c.marker);
   }
 }
 

@@ -1,0 +1,50 @@
+// A message catalog in GNU gettext's binary format (.mo), read from bytes in
+// memory: the translations of one language, looked up by their English
+// message. The programs built for Windows and the browser carry the catalog
+// compiled from the same .po file that gettext installs on Linux.
+
+#ifndef RURAZA_INSPECT_CATALOG_H_
+#define RURAZA_INSPECT_CATALOG_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace inspect {
+
+class Catalog {
+ public:
+  // A catalog over `size` bytes that must outlive it. Bytes that are not a
+  // whole, well-formed catalog give an empty one.
+  Catalog(const std::uint8_t* bytes, std::size_t size);
+
+  // True when the bytes were a catalog.
+  bool Valid() const { return count > 0; }
+
+  // The translation of `message`, or nullptr when there is none.
+  const char* Find(const char* message) const;
+
+  // The translation of the plural message whose singular is `singular`, in
+  // the form for `count`, or nullptr. A catalog of one plural form (Japanese)
+  // has one form for every count; one of two takes the first for 1.
+  const char* FindPlural(const char* singular, std::uint64_t count) const;
+
+ private:
+  // The index of `message` among the catalog's originals, or -1.
+  std::int64_t IndexOf(const char* message) const;
+  // Entry `index` of the table at `table`: its bytes, or nullptr when it
+  // does not lie within the catalog.
+  const char* Entry(std::uint32_t table, std::uint32_t index, std::uint32_t* length) const;
+  std::uint32_t Word(std::uint32_t offset) const;
+
+  const std::uint8_t* bytes;
+  std::size_t size;
+  bool bigEndian = false;
+  std::uint32_t count = 0;  // of entries, the header included
+  std::uint32_t originals = 0;
+  std::uint32_t translations = 0;
+  std::uint32_t pluralForms = 2;
+};
+
+}  // namespace inspect
+
+#endif  // RURAZA_INSPECT_CATALOG_H_
