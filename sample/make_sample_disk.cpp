@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ d88test::SectorSpec SampleSector(int imageIndex, int track, int r) {
   sector.n = 2;  // 512 bytes
   for (int offset = 0; offset < SECTOR_SIZE; offset += LINE_SIZE) {
     char line[LINE_SIZE + 1];
-    std::snprintf(line, sizeof line, "image %d track %02d C%02d H%d R%d +%03d\n", imageIndex, track,
-                  sector.c, sector.h, r, offset);
+    const int length = std::snprintf(line, sizeof line, "image %d track %02d C%02d H%d R%d +%03d\n",
+                                     imageIndex, track, sector.c, sector.h, r, offset);
+    if (length != LINE_SIZE) {
+      throw std::logic_error("a sample line is not " + std::to_string(LINE_SIZE) + " bytes");
+    }
     sector.data.insert(sector.data.end(), line, line + LINE_SIZE);
   }
   return sector;
@@ -63,11 +67,11 @@ int main(int argc, char** argv) {
     std::cerr << "Usage: make_sample_disk OUTPUT\n";
     return 1;
   }
-  std::vector<d88test::ImageSpec> images;
-  for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
-    images.push_back(SampleImage(imageIndex));
-  }
   try {
+    std::vector<d88test::ImageSpec> images;
+    for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
+      images.push_back(SampleImage(imageIndex));
+    }
     d88test::WriteFile(std::filesystem::path(argv[1]), d88test::BuildD88(images));
   } catch (const std::exception& error) {
     std::cerr << "make_sample_disk: " << error.what() << '\n';
