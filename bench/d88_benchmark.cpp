@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -41,19 +40,13 @@ BENCHMARK(BM_ExtractionRun);
 
 // The benchmark file: 64 images of about 1.2 MB each, written once.
 struct LargeFile {
-  LargeFile() {
-    const d88test::Bytes bytes = d88test::BuildImage(d88test::BenchmarkImage());
-    imageSize = bytes.size();
-    path = folder / "large.d88";
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < d88::MAX_IMAGES; ++i) {
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-    }
+  LargeFile() : path(folder / "large.d88") {
+    d88test::WriteBenchmarkFile(path);
+    imageSize = std::filesystem::file_size(path) / d88test::BENCHMARK_IMAGE_COUNT;
   }
   d88test::TempDir folder;
   std::filesystem::path path;
-  std::size_t imageSize = 0;
+  std::uintmax_t imageSize = 0;
 };
 
 // Open indexes by reading the 64 image headers, never the images' data.

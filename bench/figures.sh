@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the performance figures of the README for this machine: instruction
+# Prints the figures of docs/performance.md for this machine: instruction
 # counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
 # ruraza-inspect on the 64-image benchmark file, the Google Benchmark
 # results, and the static ruraza (RURAZA_STATIC, built into build-static/)

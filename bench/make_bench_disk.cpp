@@ -3,10 +3,10 @@
 //
 // Usage: make_bench_disk OUTPUT
 
-#include <fstream>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 
-#include "d88/d88_layout.h"
 #include "tests/d88_fixture.h"
 
 int main(int argc, char** argv) {
@@ -14,15 +14,10 @@ int main(int argc, char** argv) {
     std::cerr << "Usage: make_bench_disk OUTPUT\n";
     return 1;
   }
-  const d88test::Bytes image = d88test::BuildImage(d88test::BenchmarkImage());
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  for (int i = 0; i < d88::MAX_IMAGES; ++i) {
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-  }
-  out.close();
-  if (!out) {
-    std::cerr << "make_bench_disk: cannot write " << argv[1] << '\n';
+  try {
+    d88test::WriteBenchmarkFile(std::filesystem::path(argv[1]));
+  } catch (const std::exception& error) {
+    std::cerr << "make_bench_disk: " << error.what() << '\n';
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 // Usage: make_fuzz_seeds FOLDER
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -85,9 +86,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path folder = argv[1];
-  std::filesystem::create_directories(folder);
-  for (const auto& [name, bytes] : Seeds()) {
-    d88test::WriteFile(folder / (name + ".d88"), bytes);
+  try {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : Seeds()) {
+      d88test::WriteFile(folder / (name + ".d88"), bytes);
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "make_fuzz_seeds: " << error.what() << '\n';
+    return 1;
   }
   return 0;
 }

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <exception>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "d88/d88_layout.h"
+#include "tests/d88_fixture.h"
 
 namespace {
 
@@ -25,49 +27,36 @@ constexpr int SECTOR_SIZE = 512;
 constexpr int LINE_SIZE = 32;
 constexpr std::uint8_t MEDIA_2D = 0x00;
 
-void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  PutLe16(bytes, at, value & 0xFFFF);
-  PutLe16(bytes, at + 2, value >> 16);
-}
-
-void AppendSector(std::vector<std::uint8_t>& image, int imageIndex, int track, int r) {
-  const int c = track / 2;
-  const int h = track % 2;
-  const std::size_t at = image.size();
-  image.resize(at + d88::SECTOR_HEADER_SIZE, 0);
-  image[at + 0] = static_cast<std::uint8_t>(c);
-  image[at + 1] = static_cast<std::uint8_t>(h);
-  image[at + 2] = static_cast<std::uint8_t>(r);
-  image[at + 3] = 2;  // N: 512 bytes
-  PutLe16(image, at + d88::SECTOR_COUNT_OFFSET, SECTORS_PER_TRACK);
-  PutLe16(image, at + d88::DATA_SIZE_OFFSET, SECTOR_SIZE);
-
+d88test::SectorSpec SampleSector(int imageIndex, int track, int r) {
+  d88test::SectorSpec sector;
+  sector.c = static_cast<std::uint8_t>(track / 2);
+  sector.h = static_cast<std::uint8_t>(track % 2);
+  sector.r = static_cast<std::uint8_t>(r);
+  sector.n = 2;  // 512 bytes
   for (int offset = 0; offset < SECTOR_SIZE; offset += LINE_SIZE) {
     char line[LINE_SIZE + 1];
-    std::snprintf(line, sizeof line, "image %d track %02d C%02d H%d R%d +%03d\n", imageIndex, track,
-                  c, h, r, offset);
-    image.insert(image.end(), line, line + LINE_SIZE);
+    const int length = std::snprintf(line, sizeof line, "image %d track %02d C%02d H%d R%d +%03d\n",
+                                     imageIndex, track, sector.c, sector.h, r, offset);
+    if (length != LINE_SIZE) {
+      throw std::logic_error("a sample line is not " + std::to_string(LINE_SIZE) + " bytes");
+    }
+    sector.data.insert(sector.data.end(), line, line + LINE_SIZE);
   }
+  return sector;
 }
 
-std::vector<std::uint8_t> BuildImage(int imageIndex) {
-  std::vector<std::uint8_t> image(d88::IMAGE_HEADER_SIZE, 0);
-  const std::string name = "SAMPLE " + std::to_string(imageIndex);
-  std::copy(name.begin(), name.end(), image.begin() + d88::IMAGE_NAME_OFFSET);
-  image[d88::MEDIA_TYPE_OFFSET] = MEDIA_2D;
-
+d88test::ImageSpec SampleImage(int imageIndex) {
+  d88test::ImageSpec image;
+  image.name = "SAMPLE " + std::to_string(imageIndex);
+  image.mediaType = MEDIA_2D;
   for (int track = 0; track < TRACKS; ++track) {
-    PutLe32(image, d88::TRACK_TABLE_OFFSET + 4 * track, static_cast<std::uint32_t>(image.size()));
+    d88test::TrackSpec stored;
+    stored.index = track;
     for (int r = 1; r <= SECTORS_PER_TRACK; ++r) {
-      AppendSector(image, imageIndex, track, r);
+      stored.sectors.push_back(SampleSector(imageIndex, track, r));
     }
+    image.tracks.push_back(stored);
   }
-  PutLe32(image, d88::DISK_SIZE_OFFSET, static_cast<std::uint32_t>(image.size()));
   return image;
 }
 
@@ -78,15 +67,14 @@ int main(int argc, char** argv) {
     std::cerr << "Usage: make_sample_disk OUTPUT\n";
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
-    const std::vector<std::uint8_t> image = BuildImage(imageIndex);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-  }
-  out.close();
-  if (!out) {
-    std::cerr << "make_sample_disk: cannot write " << argv[1] << '\n';
+  try {
+    std::vector<d88test::ImageSpec> images;
+    for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
+      images.push_back(SampleImage(imageIndex));
+    }
+    d88test::WriteFile(std::filesystem::path(argv[1]), d88test::BuildD88(images));
+  } catch (const std::exception& error) {
+    std::cerr << "make_sample_disk: " << error.what() << '\n';
     return 1;
   }
   return 0;

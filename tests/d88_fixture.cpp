@@ -1,11 +1,14 @@
 #include "tests/d88_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace d88test {
 
@@ -14,6 +17,30 @@ namespace {
 constexpr std::size_t IMAGE_HEADER_SIZE = 688;
 constexpr std::size_t SECTOR_HEADER_SIZE = 16;
 constexpr std::size_t TRACK_TABLE_OFFSET = 0x20;
+
+// The failure of a file stream on `path`: the system's reason where the
+// stream left one in errno, else the stream's own error.
+[[noreturn]] void ThrowWriteError(const std::filesystem::path& path) {
+  const std::error_code reason = errno != 0 ? std::error_code(errno, std::generic_category())
+                                            : std::make_error_code(std::io_errc::stream);
+  throw std::system_error(reason, "cannot write " + path.u8string());
+}
+
+// Creates or replaces `path` with `copies` copies of `bytes`.
+void WriteCopies(const std::filesystem::path& path, const Bytes& bytes, int copies) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < copies && out; ++i) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  if (out.is_open()) {
+    out.close();
+  }
+  if (!out) {
+    ThrowWriteError(path);
+  }
+}
 
 std::size_t StoredTrackSize(const TrackSpec& track) {
   std::size_t size = 0;
@@ -125,6 +152,10 @@ ImageSpec BenchmarkImage() {
   return image;
 }
 
+void WriteBenchmarkFile(const std::filesystem::path& path) {
+  WriteCopies(path, BuildImage(BenchmarkImage()), BENCHMARK_IMAGE_COUNT);
+}
+
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n) {
   for (const TrackSpec& stored : image.tracks) {
@@ -189,17 +220,12 @@ TempDir::~TempDir() {
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
+  WriteCopies(path, bytes, 1);
 }
 
 void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
                      const std::vector<std::pair<std::uint64_t, Bytes>>& pieces) {
+  errno = 0;
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   std::filesystem::resize_file(path, size);
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -210,7 +236,7 @@ void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
   }
   out.close();
   if (!out) {
-    throw std::runtime_error("cannot write " + path.string());
+    ThrowWriteError(path);
   }
 }
 

@@ -1,5 +1,7 @@
-// Builds D88 files for tests from short descriptions. Every field the reader
-// looks at can be overridden, so a malformed file is one line of a test.
+// Builds D88 files from short descriptions: the one D88 writer of the
+// project, for the tests, the sample disk, the benchmarks and the fuzz seeds.
+// Every field the reader looks at can be overridden, so a malformed file is
+// one line of a test. Needs nothing but the standard library.
 
 #ifndef RURAZA_TESTS_D88_FIXTURE_H_
 #define RURAZA_TESTS_D88_FIXTURE_H_
@@ -75,6 +77,14 @@ ImageSpec UniformImage(std::uint32_t seed, std::int32_t trackCount, const std::s
 // sectors (N = 3) a track, about 1.2 MB.
 ImageSpec BenchmarkImage();
 
+// Images in the benchmark file: as many as a D88 file may hold.
+inline constexpr int BENCHMARK_IMAGE_COUNT = 64;
+
+// Writes the benchmark file, BENCHMARK_IMAGE_COUNT copies of BenchmarkImage()
+// (82 MB), built once and written image by image. Throws std::system_error
+// naming the file and the system's reason when it cannot be written.
+void WriteBenchmarkFile(const std::filesystem::path& path);
+
 // The data of the sector stored with ID (c, h, r, n) in track `track`.
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n = 2);
@@ -101,6 +111,8 @@ class TempDir {
   std::filesystem::path folder;
 };
 
+// Creates or replaces the file with these bytes. Throws std::system_error
+// naming the file and the system's reason when it cannot be written.
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 // Writes a file of `size` bytes that holds `pieces` (offset, bytes) and holes
 // elsewhere, so images can lie beyond 2 GiB without taking the disk space.
