@@ -11,6 +11,8 @@
 #include <cerrno>
 #endif
 
+#include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -45,12 +47,23 @@ std::string UnixLines(std::string text) {
   return lines;
 }
 
+// The variables that choose a program's language: none of the test
+// process's own reaches the programs, which run with LANG=C and then
+// whatever `env` sets, so that they speak English unless a test asks.
+const char* const LOCALE_VARIABLES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env) {
+  std::vector<std::string> settings{"LANG=C"};
+  settings.insert(settings.end(), env.begin(), env.end());
+  return settings;
+}
+
 // Starts `program` with `args` in `workdir`, its standard output and error
-// going to the files named, its standard input empty; returns the exit
-// status.
+// going to the files named, its standard input empty, and the variables
+// `env` ("NAME=value") set; returns the exit status.
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err);
+        const std::filesystem::path& err, const std::vector<std::string>& env);
 
 #ifdef _WIN32
 
@@ -84,9 +97,35 @@ std::filesystem::path BesideTests(const char* name) {
   return std::filesystem::path(std::wstring(self, length)).parent_path() / name;
 }
 
+// The process's environment block without the locale variables, with
+// `env` added: NAME=value strings, each ended by a zero, and a final zero.
+std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* at = strings; *at != L'\0'; at += std::wcslen(at) + 1) {
+    const std::wstring entry = at;
+    bool locale = false;
+    for (const char* name : LOCALE_VARIABLES) {
+      const std::wstring prefix = Wide(std::string(name) + "=");
+      locale = locale || entry.compare(0, prefix.size(), prefix) == 0;
+    }
+    if (!locale) {
+      block += entry;
+      block += L'\0';
+    }
+  }
+  FreeEnvironmentStringsW(strings);
+  for (const std::string& setting : env) {
+    block += Wide(setting);
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
+        const std::filesystem::path& err, const std::vector<std::string>& env) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const auto create = [&](const std::filesystem::path& path, DWORD access, DWORD disposition) {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -107,8 +146,10 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
   startup.hStdOutput = outHandle;
   startup.hStdError = errHandle;
   PROCESS_INFORMATION process{};
+  std::wstring environment = EnvironmentBlock(env);
   const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, workdir.c_str(), &startup, &process);
+                                      CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                      workdir.c_str(), &startup, &process);
   CloseHandle(outHandle);
   CloseHandle(errHandle);
   CloseHandle(inHandle);
@@ -129,7 +170,7 @@ std::filesystem::path BesideTests(const char* name) { return name; }
 
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err) {
+        const std::filesystem::path& err, const std::vector<std::string>& env) {
   std::vector<std::string> argvStorage{program.filename().string()};
   argvStorage.insert(argvStorage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -150,6 +191,13 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
         dup2(inFd, 0) < 0 || chdir(workdir.c_str()) != 0) {
       _exit(127);
     }
+    for (const char* name : LOCALE_VARIABLES) {
+      unsetenv(name);
+    }
+    for (const std::string& setting : env) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -166,13 +214,14 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
 #endif
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& workdir, const std::filesystem::path& out) {
+                   const std::filesystem::path& workdir, const std::filesystem::path& out,
+                   const std::vector<std::string>& env) {
   // Captures live outside `workdir`, so tests can check that the program
   // created nothing there.
   TempDir capture;
   ToolRun run;
-  run.status =
-      Run(program, args, workdir, out.empty() ? capture / "stdout" : out, capture / "stderr");
+  run.status = Run(program, args, workdir, out.empty() ? capture / "stdout" : out,
+                   capture / "stderr", ProgramEnvironment(env));
   run.rawOut = Slurp(capture / "stdout");
   run.rawErr = Slurp(capture / "stderr");
   run.out = UnixLines(run.rawOut);
@@ -184,11 +233,12 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                 const std::filesystem::path& out) {
-  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir, out);
+  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir, out, {});
 }
 
-ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir) {
-  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, {});
+ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+                   const std::vector<std::string>& env) {
+  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, {}, env);
 }
 
 #ifndef _WIN32

@@ -32,8 +32,11 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                 const std::filesystem::path& out = {});
 
-// The same for ruraza-inspect.
-ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir);
+// The same for ruraza-inspect. The programs run with none of the test
+// process's locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) but
+// LANG=C, and then the variables `env` sets ("NAME=value").
+ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+                   const std::vector<std::string>& env = {});
 
 #ifndef _WIN32
 // A child process that opens the FIFO at `path` for writing (which waits
