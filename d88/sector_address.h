@@ -24,7 +24,9 @@ struct SectorAddress {
   std::int32_t n = 0;
 
   // True when a header with this ID is the sector asked for.
-  bool Matches(const SectorId& id) const { return id.c == c && id.h == h && id.r == r && id.n == n; }
+  bool Matches(const SectorId& id) const {
+    return id.c == c && id.h == h && id.r == r && id.n == n;
+  }
 
   // "track 7 C3 H1 R6 N2".
   std::string ToString() const {
