@@ -16,13 +16,16 @@
 namespace {
 
 using d88::D88Reader;
+using d88test::BothSources;
 using d88test::BuildD88;
 using d88test::BuildImage;
 using d88test::Bytes;
+using d88test::CaseTestName;
 using d88test::ImageSpec;
 using d88test::Named;
+using d88test::OnBothSources;
 using d88test::ReaderTest;
-using d88test::TempDir;
+using d88test::SourceTestName;
 
 std::vector<ImageSpec> NamedImages(int count) {
   std::vector<ImageSpec> images;
@@ -68,12 +71,12 @@ std::vector<std::string> Numbered(int count) {
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.label; }
 
-class IndexTest : public ReaderTest, public ::testing::WithParamInterface<IndexCase> {};
+class IndexTest : public d88test::CaseTest<IndexCase> {};
 
 TEST_P(IndexTest, IndexesEveryWholeHeader) {
-  ASSERT_TRUE(OpenBytes(GetParam().file()));
-  EXPECT_EQ(reader.GetImageCount(), static_cast<std::int32_t>(GetParam().names.size()));
-  EXPECT_EQ(IndexedNames(), GetParam().names);
+  ASSERT_TRUE(OpenBytes(TestCase().file()));
+  EXPECT_EQ(reader.GetImageCount(), static_cast<std::int32_t>(TestCase().names.size()));
+  EXPECT_EQ(IndexedNames(), TestCase().names);
   EXPECT_FALSE(reader.SelectImage(reader.GetImageCount()));
 }
 
@@ -131,8 +134,7 @@ const IndexCase INDEX_CASES[] = {
      {"BIG"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(INDEX_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Indexing, IndexTest, OnBothSources(INDEX_CASES), CaseTestName());
 
 void ExpectOpenFails(const std::string& path) {
   SCOPED_TRACE("path '" + path + "'");
@@ -165,26 +167,32 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
-class NameTest : public ReaderTest, public ::testing::WithParamInterface<NameCase> {};
+class NameTest : public d88test::CaseTest<NameCase> {};
 
 TEST_P(NameTest, NameIsTheHeaderBytesUpToTheFirstZero) {
-  ImageSpec image = Named(GetParam().stored);
-  image.headerBytes[0x10] = GetParam().byte0x10;
+  ImageSpec image = Named(TestCase().stored);
+  image.headerBytes[0x10] = TestCase().byte0x10;
   ASSERT_TRUE(OpenBytes(BuildD88({image})));
   ASSERT_TRUE(reader.SelectImage(0));
-  EXPECT_EQ(std::string(reader.GetImageName()), GetParam().expected);
+  EXPECT_EQ(std::string(reader.GetImageName()), TestCase().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, NameTest,
-    ::testing::Values(NameCase{"Empty", "", 'X', ""}, NameCase{"Short", "DISK", 'X', "DISK"},
-                      NameCase{"SixteenCharacters", "ABCDEFGHIJKLMNOP", 'X', "ABCDEFGHIJKLMNOP"},
-                      NameCase{"EndsAtFirstZero", std::string("AB\0CD", 5), 'X', "AB"},
-                      NameCase{"EightBitCharacters", "\x83\x66\x83\x42\xFF", 'X',
-                               "\x83\x66\x83\x42\xFF"}),
-    [](const auto& info) { return std::string(info.param.label); });
+const NameCase NAME_CASES[] = {
+    {"Empty", "", 'X', ""},
+    {"Short", "DISK", 'X', "DISK"},
+    {"SixteenCharacters", "ABCDEFGHIJKLMNOP", 'X', "ABCDEFGHIJKLMNOP"},
+    {"EndsAtFirstZero", std::string("AB\0CD", 5), 'X', "AB"},
+    {"EightBitCharacters", "\x83\x66\x83\x42\xFF", 'X', "\x83\x66\x83\x42\xFF"},
+};
 
-TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
+INSTANTIATE_TEST_SUITE_P(Names, NameTest, OnBothSources(NAME_CASES), CaseTestName());
+
+// Opening, selecting and closing, over a file and over memory.
+class ImageTest : public d88test::EitherSourceTest {};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImageTest, BothSources(), SourceTestName());
+
+TEST_P(ImageTest, SelectingReportsEachImagesMediaTypeAndName) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("FIRST", 0x00), Named("SECOND", 0x20)})));
   ASSERT_TRUE(reader.SelectImage(1));
   EXPECT_STREQ(reader.GetImageName(), "SECOND");
@@ -198,7 +206,7 @@ TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
   EXPECT_EQ(reader.GetMediaType(), 0xFF);
 }
 
-TEST_F(ReaderTest, SelectingReportsTheHeaderFieldsOfTheImage) {
+TEST_P(ImageTest, SelectingReportsTheHeaderFieldsOfTheImage) {
   ImageSpec first = Named("FIRST");
   first.headerBytes[0x1A] = 0x10;
   ImageSpec second = Named("SECOND");
@@ -232,7 +240,7 @@ TEST_F(ReaderTest, SelectingReportsTheHeaderFieldsOfTheImage) {
   EXPECT_EQ(reader.GetFileSize(), -1);
 }
 
-TEST_F(ReaderTest, SelectingOutOfRangeLeavesNoImageSelected) {
+TEST_P(ImageTest, SelectingOutOfRangeLeavesNoImageSelected) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("A", 0x10), Named("B", 0x10)})));
   for (const std::int32_t index : {-1, 2, 3, 64, INT_MIN, INT_MAX}) {
     SCOPED_TRACE(index);
@@ -252,7 +260,7 @@ TEST_F(ReaderTest, NewReaderHasNoFileAndNoImage) {
   EXPECT_TRUE(reader.Open(nullptr));
 }
 
-TEST_F(ReaderTest, ClosingKeepsTheLastNameButNothingElse) {
+TEST_P(ImageTest, ClosingKeepsTheLastNameButNothingElse) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("KEPT", 0x30)})));
   ASSERT_TRUE(reader.SelectImage(0));
   EXPECT_TRUE(reader.Open(nullptr));
