@@ -260,20 +260,51 @@ TEST_F(ReaderTest, NewReaderHasNoFileAndNoImage) {
   EXPECT_TRUE(reader.Open(nullptr));
 }
 
-TEST_P(ImageTest, ClosingKeepsTheLastNameButNothingElse) {
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("KEPT", 0x30)})));
-  ASSERT_TRUE(reader.SelectImage(0));
+// Closing, by Open(nullptr) or by the next Open (which may fail), sets the
+// media type and write protect to -1 and keeps the rest of the selection;
+// the next SelectImage sets it.
+TEST_P(ImageTest, ClosingKeepsTheLastSelectionButItsMediaTypeAndWriteProtect) {
+  ImageSpec kept = Named("KEPT", 0x30);
+  kept.headerBytes[0x1A] = 0x10;
+  const auto keptOffset = static_cast<std::int32_t>(BuildImage(Named("A")).size());
+  const auto keptSize = static_cast<std::int32_t>(BuildImage(kept).size());
+  const auto keptTrack1 = static_cast<std::int32_t>(d88test::StoredTrackOffset(kept, 1));
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A"), kept})));
+  ASSERT_TRUE(reader.SelectImage(1));
+  ASSERT_EQ(reader.GetWriteProtect(), 0x10);
+  const auto expectKept = [&] {
+    EXPECT_EQ(reader.GetMediaType(), -1);
+    EXPECT_EQ(reader.GetWriteProtect(), -1);
+    EXPECT_STREQ(reader.GetImageName(), "KEPT");
+    EXPECT_EQ(reader.GetImageOffset(), keptOffset);
+    EXPECT_EQ(reader.GetDiskSize(), keptSize);
+    EXPECT_EQ(reader.GetTrackOffset(1), keptTrack1);
+  };
+
+  Bytes buffer(512);
   EXPECT_TRUE(reader.Open(nullptr));
   EXPECT_EQ(reader.GetImageCount(), 0);
-  EXPECT_EQ(reader.GetMediaType(), -1);
+  expectKept();
+  // Nothing open: nothing to select or read, and SelectImage changes nothing.
   EXPECT_FALSE(reader.SelectImage(0));
-  EXPECT_STREQ(reader.GetImageName(), "KEPT");
+  EXPECT_EQ(reader.ReadSector(1, 0, 1, 1, 2, buffer.data(), 512), 0);
+  expectKept();
 
-  // A new Open leaves the selection for the next SelectImage to set.
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("OTHER")}), "other.d88"));
-  EXPECT_STREQ(reader.GetImageName(), "KEPT");
+  // A new Open keeps them too: until SelectImage, the new file's tracks are
+  // looked up through the kept image offset, disk size and track table.
+  const ImageSpec other = d88test::UniformImage(2, 2, "OTHER");
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A"), other}), "other.d88"));
+  EXPECT_EQ(reader.GetImageCount(), 2);
+  expectKept();
+  EXPECT_EQ(reader.ReadSector(1, 0, 1, 1, 2, buffer.data(), 512), 512);
+  EXPECT_EQ(buffer, d88test::SectorData(other, 1, 0, 1, 1));
+  ASSERT_TRUE(reader.SelectImage(1));
+  EXPECT_STREQ(reader.GetImageName(), "OTHER");
+
+  // An Open that fails closes all the same.
+  EXPECT_FALSE(reader.Open(nullptr, 1));
+  EXPECT_EQ(reader.GetImageCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
-  ASSERT_TRUE(reader.SelectImage(0));
   EXPECT_STREQ(reader.GetImageName(), "OTHER");
 }
 
