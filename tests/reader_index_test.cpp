@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -306,6 +307,99 @@ TEST_P(ImageTest, ClosingKeepsTheLastSelectionButItsMediaTypeAndWriteProtect) {
   EXPECT_EQ(reader.GetImageCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
   EXPECT_STREQ(reader.GetImageName(), "OTHER");
+}
+
+TEST_P(ImageTest, ReadFileBytesReadsAnyBytesUpToTheEnd) {
+  const Bytes file = BuildD88({Named("A"), Named("B")});
+  const auto size = static_cast<std::int64_t>(file.size());
+  ASSERT_TRUE(OpenBytes(file));
+  const struct {
+    std::int64_t offset;
+    std::int32_t length;
+  } reads[] = {
+      {0, 688},           {size - 100, 512}, {size, 16}, {size + 5000, 16},
+      {100, 0},           {100, -5},         {-1, 16},   {0, static_cast<std::int32_t>(size)},
+      {size - 5000, 300}, {3, 20000}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE("offset " + std::to_string(read.offset) + " length " +
+                 std::to_string(read.length));
+    // What the file holds there, computed from the file's bytes alone.
+    const std::int64_t held = read.offset < 0 || read.length <= 0 || read.offset >= size
+                                  ? 0
+                                  : std::min<std::int64_t>(read.length, size - read.offset);
+    Bytes buffer(read.length > 0 ? static_cast<std::size_t>(read.length) : 1, 0xEE);
+    Bytes expected = buffer;
+    if (held > 0) {
+      std::copy_n(file.begin() + read.offset, held, expected.begin());
+    }
+    EXPECT_EQ(reader.ReadFileBytes(read.offset, buffer.data(), read.length), held);
+    EXPECT_EQ(buffer, expected);
+  }
+  ASSERT_TRUE(reader.Open(nullptr));
+  std::uint8_t byte = 0;
+  EXPECT_EQ(reader.ReadFileBytes(0, &byte, 1), 0);
+}
+
+// ----------------------------------------------------------------------------
+// Bytes in memory.
+
+TEST_F(ReaderTest, NoBytesInMemoryAreAFileOfNoBytes) {
+  const std::uint8_t byte = 0x41;
+  for (const std::uint8_t* bytes : {static_cast<const std::uint8_t*>(nullptr), &byte}) {
+    ASSERT_TRUE(reader.Open(bytes, 0));
+    EXPECT_EQ(reader.GetImageCount(), 0);
+    EXPECT_EQ(reader.GetFileSize(), 0);
+    EXPECT_FALSE(reader.SelectImage(0));
+    std::uint8_t buffer = 0;
+    EXPECT_EQ(reader.ReadFileBytes(0, &buffer, 1), 0);
+  }
+  // A null pointer with a size above 0 opens nothing, and closes what was
+  // open.
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A")})));
+  EXPECT_FALSE(reader.Open(nullptr, 1));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_EQ(reader.GetFileSize(), -1);
+  EXPECT_FALSE(reader.SelectImage(0));
+}
+
+// Every Open reads its own bytes, from whichever source: three two-image
+// files of one layout and different bytes, opened in turn.
+TEST_F(ReaderTest, EachOpenReadsItsOwnFileOrMemory) {
+  const auto images = [](std::uint32_t seed, const std::string& name) {
+    return std::vector<ImageSpec>{d88test::UniformImage(seed, 2, name + "0"),
+                                  d88test::UniformImage(seed + 1, 2, name + "1")};
+  };
+  const std::vector<ImageSpec> a = images(60, "A");
+  const std::vector<ImageSpec> b = images(70, "B");
+  const std::vector<ImageSpec> c = images(80, "C");
+  const Bytes inMemory = BuildD88(b);
+  d88test::WriteFile(dir / "a.d88", BuildD88(a));
+  d88test::WriteFile(dir / "c.d88", BuildD88(c));
+
+  const auto expectReads = [&](const std::vector<ImageSpec>& file, const char* label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(reader.GetFileSize(), static_cast<std::int64_t>(BuildD88(file).size()));
+    EXPECT_EQ(IndexedNames(), (std::vector<std::string>{file[0].name, file[1].name}));
+    for (std::int32_t index : {1, 0}) {
+      ASSERT_TRUE(reader.SelectImage(index));
+      Bytes buffer(512);
+      ASSERT_EQ(reader.ReadSector(1, 0, 1, 9, 2, buffer.data(), 512), 512);
+      EXPECT_EQ(buffer, d88test::SectorData(file[index], 1, 0, 1, 9));
+    }
+  };
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "a.d88").c_str()));
+  expectReads(a, "file a");
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "c.d88").c_str()));
+  expectReads(c, "file c after file a");
+  ASSERT_TRUE(reader.Open(inMemory.data(), inMemory.size()));
+  expectReads(b, "memory after file c");
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "a.d88").c_str()));
+  expectReads(a, "file a after memory");
+  ASSERT_TRUE(reader.Open(inMemory.data(), inMemory.size()));
+  expectReads(b, "memory after file a");
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetFileSize(), -1);
+  EXPECT_FALSE(reader.SelectImage(0));
 }
 
 // The reader lets go of the disk file when it closes it: the file can then be
