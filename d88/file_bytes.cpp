@@ -166,14 +166,10 @@ std::int32_t FileBytes::ReadFile(std::int64_t position, std::uint8_t* buffer, st
   }
   std::int32_t got = 0;
   try {
-    // Until the length or the end of the file: a read may come back short.
-    while (got < length) {
-      const std::streamsize count = file.sgetn(reinterpret_cast<char*>(buffer + got), length - got);
-      if (count <= 0) {
-        break;
-      }
-      got += static_cast<std::int32_t>(count);
-    }
+    // sgetn reads until `length` or the end of the file: only there does it
+    // come back short.
+    const std::streamsize count = file.sgetn(reinterpret_cast<char*>(buffer), length);
+    got = count > 0 ? static_cast<std::int32_t>(count) : 0;
   } catch (const std::exception&) {
     // libstdc++ reports a failed read (a directory, an I/O error) by throwing.
     filePosition = -1;
