@@ -13,9 +13,9 @@
 // Bytes the window holds are served from it, backwards as well as forwards;
 // after a jump the reader reads a block of at most JUMP_READ_SIZE (4 KiB)
 // bytes, and reads that go on through the file grow to the window's size; a
-// walk through a track positions the file past sector data instead of reading
-// it. A file changed while it is open may therefore read as a mix of its old
-// and new bytes.
+// walk through a track positions the file past sector data longer than
+// DENSE_STEP (4 KiB) instead of reading it. A file changed while it is open
+// may therefore read as a mix of its old and new bytes.
 
 #ifndef RURAZA_D88_D88_READER_H_
 #define RURAZA_D88_D88_READER_H_
@@ -175,8 +175,9 @@ class D88Reader {
   // Within a track, sectors are visited in stored order. The sector count is
   // taken from each header in turn: the walk ends at a header whose count is
   // 0, after the header whose count equals its 1-based position, or at a
-  // header that the file no longer holds whole. The data of the sectors it
-  // passes over is not read, only stepped over by its data size.
+  // header that the file no longer holds whole. The walk steps over the data
+  // of the sectors it passes by their data sizes: their bytes are read only
+  // as part of a block read for a header (see the top of this file).
 
   // Sets the sector numbers R of the first and last sector of every track,
   // which steer ReadSectors from one track into the next. Unchecked; kept

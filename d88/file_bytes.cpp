@@ -130,29 +130,33 @@ std::int32_t FileBytes::ReadThroughWindow(std::int64_t position, std::uint8_t* b
     const std::int32_t got = ReadFile(at, buffer + done, rest);
     return got < 0 ? -1 : done + got;
   }
-  const std::int32_t want = std::max(rest, fillSize);
+  const std::int32_t block = fillSize;
   fillSize =
       static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{fillSize} * 2, windowSize));
-  // Bytes that follow the window are added to it while it has room for them:
-  // a track walked again from its start then finds its start still there.
-  const std::int32_t room = windowSize - windowLength;
-  const bool append = windowLength > 0 && at == windowEnd && room >= rest;
+  // The block goes to the window's end when the window has room for what the
+  // read needs there: right after it, or, while reads go on, past a gap of at
+  // most DENSE_STEP bytes that is read with it. The window then stays one
+  // piece, and a track walked again from its start finds its start there.
+  const std::int64_t gap = at - windowEnd;
+  const bool append = windowLength > 0 && gap >= 0 && (gap == 0 || (dense && gap <= DENSE_STEP)) &&
+                      windowSize - windowLength >= gap + rest;
+  const std::int64_t from = append ? windowEnd : at;
   const std::int32_t keep = append ? windowLength : 0;
+  const auto skip = static_cast<std::int32_t>(at - from);
+  const std::int32_t size = std::min(std::max(skip + rest, block), windowSize - keep);
   if (!window) {
     window = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(windowSize));
   }
   windowLength = keep;  // what stands in the window if the read fails
-  const std::int32_t got = ReadFile(at, window.get() + keep, std::min(want, windowSize - keep));
+  const std::int32_t got = ReadFile(from, window.get() + keep, size);
   if (got < 0) {
     windowLength = 0;
     return -1;
   }
-  if (!append) {
-    windowStart = at;
-  }
+  windowStart = from - keep;
   windowLength = keep + got;
-  const std::int32_t count = std::min(rest, got);
-  std::memcpy(buffer + done, window.get() + keep, static_cast<std::size_t>(count));
+  const std::int32_t count = std::max(0, std::min(rest, got - skip));
+  std::memcpy(buffer + done, window.get() + keep + skip, static_cast<std::size_t>(count));
   return done + count;
 }
 

@@ -16,18 +16,20 @@ namespace d88 {
 // file, so that what a read costs follows from where it reads:
 // - bytes the window holds are copied from it, in whatever order they are
 //   asked for;
-// - a read that needs bytes the window lacks reads a block at the first of
-//   them: JUMP_READ_SIZE bytes after a jump (a read that starts before the
-//   end of the read before it, or more than DENSE_STEP bytes after it), and
-//   twice the block before, up to the window's size, while reads go on
-//   within DENSE_STEP bytes of each other; never less than the read needs;
-// - a block that starts at the window's end is added to the window as far
-//   as it has room (if it has room for what the read needs), else the block
-//   replaces the window;
+// - a read that needs bytes the window lacks reads one block: after a jump
+//   (a read that starts before the end of the read before it, or more than
+//   DENSE_STEP bytes after it) JUMP_READ_SIZE bytes from the first byte it
+//   needs; while reads go on within DENSE_STEP bytes of each other, twice the
+//   block before, up to the window's size; never less than the read needs;
+// - the block is added at the window's end when the window has room for
+//   what the read needs: right after it, or (while reads go on) after a gap
+//   of at most DENSE_STEP bytes that is read with the block, which keeps the
+//   window in one piece; otherwise the block replaces the window;
 // - a read that needs at least the window's size goes straight to the
 //   caller's buffer.
-// Bytes between a window's end and a read beyond it are never read: a walk
-// that passes over long sector data positions the file instead.
+// So bytes more than DENSE_STEP past the window are never read before a read
+// asks for them: a walk that steps over long sector data positions the file
+// instead of reading through it.
 inline constexpr std::int32_t JUMP_READ_SIZE = 4096;
 inline constexpr std::int32_t DENSE_STEP = 4096;
 // The window of a reader constructed without a size.
