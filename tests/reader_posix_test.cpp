@@ -319,4 +319,26 @@ TEST_F(ReaderTest, ARunReadsEachTrackItTouchesOnce) {
   EXPECT_LE(reads.bytes, 2 * DEFAULT_WINDOW);
 }
 
+// Every ReadSector walks to its sector from the track's start. Once a walk
+// has read a track, the window holds it from its start on (it fits): the
+// same sectors read again cost no read at all.
+TEST_F(ReaderTest, SectorsReadAgainAreServedFromTheWindow) {
+  if (!d88test::ProcessReads()) {
+    GTEST_SKIP() << "no /proc/self/io here";
+  }
+  const ImageSpec image = d88test::UniformImage(6, 44, "AGAIN");
+  ASSERT_TRUE(OpenBytes(BuildD88({image})));
+  ASSERT_TRUE(reader.SelectImage(0));
+  Bytes sector(512);
+  ASSERT_EQ(reader.ReadSector(7, 3, 1, 9, 2, sector.data(), 512), 512);
+  const ReadCounts again = d88test::ReadsDuring([&] {
+    for (int round = 0; round < 10; ++round) {
+      EXPECT_EQ(reader.ReadSector(7, 3, 1, 1, 2, sector.data(), 512), 512);
+      EXPECT_EQ(reader.ReadSector(7, 3, 1, 9, 2, sector.data(), 512), 512);
+    }
+  });
+  EXPECT_EQ(sector, SectorData(image, 7, 3, 1, 9));
+  EXPECT_EQ(again.calls, 0u);
+}
+
 }  // namespace
