@@ -133,14 +133,16 @@ std::int32_t FileBytes::ReadThroughWindow(std::int64_t position, std::uint8_t* b
   const std::int32_t block = fillSize;
   fillSize =
       static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{fillSize} * 2, windowSize));
-  // The block goes to the window's end when the window has room for what the
-  // read needs there: right after it, or, while reads go on, past a gap of at
-  // most DENSE_STEP bytes that is read with it. The window then stays one
-  // piece, and a track walked again from its start finds its start there.
+  // While reads go on, the block starts at the window's end, the gap up to
+  // the read included: the file is then read straight on, without a seek.
+  // It is added to the window when the window has room for what the read
+  // needs, so that a track walked again from its start finds its start still
+  // there; otherwise it replaces the window.
   const std::int64_t gap = at - windowEnd;
-  const bool append = windowLength > 0 && gap >= 0 && (gap == 0 || (dense && gap <= DENSE_STEP)) &&
-                      windowSize - windowLength >= gap + rest;
-  const std::int64_t from = append ? windowEnd : at;
+  const bool follows = windowLength > 0 && gap >= 0 && (gap == 0 || (dense && gap <= DENSE_STEP)) &&
+                       gap + rest <= windowSize;
+  const bool append = follows && windowSize - windowLength >= gap + rest;
+  const std::int64_t from = follows ? windowEnd : at;
   const std::int32_t keep = append ? windowLength : 0;
   const auto skip = static_cast<std::int32_t>(at - from);
   const std::int32_t size = std::min(std::max(skip + rest, block), windowSize - keep);

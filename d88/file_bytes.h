@@ -21,10 +21,12 @@ namespace d88 {
 //   DENSE_STEP bytes after it) JUMP_READ_SIZE bytes from the first byte it
 //   needs; while reads go on within DENSE_STEP bytes of each other, twice the
 //   block before, up to the window's size; never less than the read needs;
-// - the block is added at the window's end when the window has room for
-//   what the read needs: right after it, or (while reads go on) after a gap
-//   of at most DENSE_STEP bytes that is read with the block, which keeps the
-//   window in one piece; otherwise the block replaces the window;
+// - while reads go on, the block starts at the window's end, the gap of at
+//   most DENSE_STEP bytes up to the read included, so that the file is read
+//   straight on; a block that starts at the window's end is added to the
+//   window when the window has room for what the read needs (the block then
+//   stops where the window is full), which keeps a track's start there for
+//   the next walk from it; otherwise the block replaces the window;
 // - a read that needs at least the window's size goes straight to the
 //   caller's buffer.
 // So bytes more than DENSE_STEP past the window are never read before a read
