@@ -1,8 +1,6 @@
 #include "d88/d88_reader.h"
 
 #include <cstdint>
-#include <exception>
-#include <filesystem>
 #include <limits>
 
 namespace d88 {
@@ -17,9 +15,7 @@ constexpr std::int64_t MAX_IMAGE_START = std::numeric_limits<std::int32_t>::max(
 D88Reader::D88Reader() : D88Reader(0) {}
 
 D88Reader::D88Reader(std::int32_t streamBufferSize)
-    : streamBuffer(streamBufferSize > 0 ? new char[static_cast<std::size_t>(streamBufferSize)]
-                                        : nullptr),
-      streamBufferSize(streamBufferSize),
+    : source(streamBufferSize),
       imageCount(0),
       firstSector(1),
       lastSector(16),
@@ -29,29 +25,23 @@ D88Reader::D88Reader(std::int32_t streamBufferSize)
       trackOffsets{},
       mediaType(-1),
       imageName{},
-      writeProtect(-1),
-      filePosition(-1) {}
+      writeProtect(-1) {}
 
 bool D88Reader::Open(const char* path) {
   Close();
   if (path == nullptr) {
     return true;
   }
-  if (streamBuffer) {
-    // A buffer takes effect only when it is set before the file is opened.
-    file.rdbuf()->pubsetbuf(streamBuffer.get(), streamBufferSize);
-  }
-  try {
-    // UTF-8 on every system: on Windows the path is opened through the wide
-    // API, so a name in any script opens whatever the system's code page.
-    file.open(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
-  } catch (const std::exception&) {
-    return false;  // not UTF-8 where the name must be converted
-  }
-  if (!file.is_open()) {
+  if (!source.OpenFile(path) || !IndexImages()) {
+    Close();
     return false;
   }
-  if (!IndexImages()) {
+  return true;
+}
+
+bool D88Reader::Open(const std::uint8_t* bytes, std::size_t size) {
+  Close();
+  if (!source.OpenMemory(bytes, size) || !IndexImages()) {
     Close();
     return false;
   }
@@ -59,11 +49,7 @@ bool D88Reader::Open(const char* path) {
 }
 
 void D88Reader::Close() {
-  if (file.is_open()) {
-    file.close();
-  }
-  file.clear();
-  filePosition = -1;
+  source.Close();
   imageCount = 0;
   mediaType = -1;
   writeProtect = -1;
@@ -76,8 +62,8 @@ bool D88Reader::IndexImages() {
   imageCount = 0;
   while (imageCount < MAX_IMAGES) {
     imageOffsets[imageCount] = static_cast<std::int32_t>(start);
-    const std::int32_t got = ReadAt(start, header, IMAGE_HEADER_SIZE);
-    if (got < 0 || file.bad()) {
+    const std::int32_t got = source.Read(start, header, IMAGE_HEADER_SIZE);
+    if (got < 0) {
       // Not a file that can be read by offset: a pipe or a socket cannot be
       // positioned, a directory cannot be read, or an I/O error.
       return false;
@@ -95,7 +81,7 @@ bool D88Reader::IndexImages() {
 }
 
 bool D88Reader::SelectImage(std::int32_t index) {
-  if (!file.is_open()) {
+  if (!source.IsOpen()) {
     return false;
   }
   imageOffset = -1;
@@ -108,7 +94,7 @@ bool D88Reader::SelectImage(std::int32_t index) {
   }
 
   std::uint8_t header[IMAGE_HEADER_SIZE];
-  if (ReadAt(imageOffsets[index], header, IMAGE_HEADER_SIZE) < IMAGE_HEADER_SIZE) {
+  if (source.Read(imageOffsets[index], header, IMAGE_HEADER_SIZE) < IMAGE_HEADER_SIZE) {
     return false;  // The file shrank or failed since Open: no header, no image.
   }
   for (std::int32_t track = 0; track < TRACK_COUNT; ++track) {
@@ -130,29 +116,19 @@ void D88Reader::SetSectorRange(std::int32_t first, std::int32_t last) {
   lastSector = last;
 }
 
-std::int64_t D88Reader::GetFileSize() {
-  if (!file.is_open()) {
-    return -1;
-  }
-  file.clear();
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.clear();
-  filePosition = -1;
-  return size >= 0 ? static_cast<std::int64_t>(size) : -1;
-}
+std::int64_t D88Reader::GetFileSize() { return source.Size(); }
 
 std::int32_t D88Reader::ReadFileBytes(std::int64_t offset, std::uint8_t* buffer,
                                       std::int32_t length) {
-  if (!file.is_open() || offset < 0 || length <= 0) {
+  if (offset < 0 || length <= 0) {
     return 0;
   }
-  const std::int32_t got = ReadAt(offset, buffer, length);
+  const std::int32_t got = source.Read(offset, buffer, length);
   return got > 0 ? got : 0;
 }
 
-std::int64_t D88Reader::SeekTrack(std::int32_t track) {
-  if (!file.is_open() || track < 0 || track >= TRACK_COUNT) {
+std::int64_t D88Reader::TrackStart(std::int32_t track) const {
+  if (!source.IsOpen() || track < 0 || track >= TRACK_COUNT) {
     return -1;
   }
   const std::int32_t entry = trackOffsets[track];
@@ -162,19 +138,19 @@ std::int64_t D88Reader::SeekTrack(std::int32_t track) {
   if (entry <= 0 || entry > diskSize) {
     return -1;
   }
-  const std::int64_t position = static_cast<std::int64_t>(imageOffset) + entry;
-  return SeekTo(position) ? position : -1;
+  return static_cast<std::int64_t>(imageOffset) + entry;
 }
 
 template <typename Visit>
 TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
-  std::int64_t position = SeekTrack(track);
+  std::int64_t position = TrackStart(track);
   if (position < 0) {
     return TrackEnd::NO_TRACK;
   }
   std::uint8_t bytes[SECTOR_HEADER_SIZE];
   for (std::int64_t index = 1;; ++index) {
-    if (ReadNext(bytes, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
+    // Short, or -1 when the file cannot be read there.
+    if (source.Read(position, bytes, SECTOR_HEADER_SIZE) < SECTOR_HEADER_SIZE) {
       return TrackEnd::FILE_END;
     }
     const SectorHeader header{
@@ -193,12 +169,11 @@ TrackEnd D88Reader::WalkTrack(std::int32_t track, Visit visit) {
     if (visit(header)) {
       return TrackEnd::STOPPED;
     }
-    // Skip within the stream's buffer: a relative seek would drop the buffer
-    // and cost a system call for every sector passed over.
-    SkipNext(header.dataSize);
     if (index == header.sectorCount) {
       return TrackEnd::COUNT_END;
     }
+    // Past the data by its size, without reading it: the next header is
+    // read from wherever that lands, at or beyond the end of the file.
     position += SECTOR_HEADER_SIZE + header.dataSize;
   }
 }
@@ -219,7 +194,9 @@ std::int32_t D88Reader::ReadSector(const SectorAddress& address, std::uint8_t* b
     if (!address.Matches(header.id)) {
       return false;
     }
-    delivered = ReadNext(buffer, header.dataSize < length ? header.dataSize : length);
+    const std::int32_t got = source.Read(header.fileOffset + SECTOR_HEADER_SIZE, buffer,
+                                         header.dataSize < length ? header.dataSize : length);
+    delivered = got > 0 ? got : 0;
     return true;
   });
   return delivered;
@@ -243,8 +220,8 @@ std::int32_t D88Reader::ReadSectors(const SectorAddress& first, std::uint8_t* bu
 }
 
 template <typename Observe>
-std::int32_t D88Reader::RunSectors(SectorAddress address, std::uint8_t* buffer,
-                                   std::int32_t length, Observe observe) {
+std::int32_t D88Reader::RunSectors(SectorAddress address, std::uint8_t* buffer, std::int32_t length,
+                                   Observe observe) {
   if (address.n < 0 || address.n > MAX_SIZE_CODE) {
     return 0;
   }
@@ -298,43 +275,6 @@ std::int32_t D88Reader::ReadSectorIds(std::int32_t track, std::uint8_t* buffer,
 TrackEnd D88Reader::ReadSectorHeaders(std::int32_t track,
                                       const std::function<bool(const SectorHeader&)>& visit) {
   return WalkTrack(track, [&](const SectorHeader& header) { return !visit(header); });
-}
-
-bool D88Reader::SeekTo(std::int64_t position) {
-  // A step forward to bytes the stream holds in its buffer already is taken
-  // by passing over them: a seek would drop the buffer and read it again.
-  // Walking tracks stored one after the other then reads the file straight
-  // through.
-  if (filePosition >= 0 && position >= filePosition && !file.fail()) {
-    const std::int64_t step = position - filePosition;
-    if (step == 0 || step <= file.rdbuf()->in_avail()) {
-      SkipNext(static_cast<std::int32_t>(step));
-      return true;
-    }
-  }
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(position), std::ios::beg);
-  filePosition = file.fail() ? -1 : position;
-  return filePosition >= 0;
-}
-
-std::int32_t D88Reader::ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
-  if (!SeekTo(position)) {
-    return -1;
-  }
-  return ReadNext(buffer, length);
-}
-
-std::int32_t D88Reader::ReadNext(std::uint8_t* buffer, std::int32_t length) {
-  file.read(reinterpret_cast<char*>(buffer), length);
-  const auto got = static_cast<std::int32_t>(file.gcount());
-  filePosition = file.bad() || filePosition < 0 ? -1 : filePosition + got;
-  return got;
-}
-
-void D88Reader::SkipNext(std::int32_t length) {
-  file.ignore(length);
-  filePosition = file.bad() || filePosition < 0 ? -1 : filePosition + file.gcount();
 }
 
 }  // namespace d88

@@ -1,21 +1,32 @@
 // D88Reader: read-only access to a D88 file that holds one or more disk
-// images back to back (layout in d88/d88_layout.h).
+// images back to back (layout in d88/d88_layout.h), read from a file or from
+// bytes in memory.
 //
-// Use: Open(path) indexes the images; SelectImage(k) makes image k current;
-// the sector operations then read from the current image; Open(nullptr) or
-// the destructor closes the file. Nothing is ever written to the file, and
-// no operation throws or logs: results alone tell success.
+// Use: Open(path) or Open(bytes, size) indexes the images; SelectImage(k)
+// makes image k current; the sector operations then read from the current
+// image; Open(nullptr) or the destructor closes what is open. Nothing is
+// ever written to the file, and no operation throws or logs: results alone
+// tell success.
+//
+// Reading a file costs what an operation needs, not what it passes over: the
+// reader reads through a window of its own (rules in d88/file_bytes.h).
+// Bytes the window holds are served from it, backwards as well as forwards;
+// after a jump the reader reads a block of at most JUMP_READ_SIZE (4 KiB)
+// bytes, and reads that go on through the file grow to the window's size; a
+// walk through a track positions the file past sector data longer than
+// DENSE_STEP (4 KiB) instead of reading it. A file changed while it is open
+// may therefore read as a mix of its old and new bytes.
 
 #ifndef RURAZA_D88_D88_READER_H_
 #define RURAZA_D88_D88_READER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <memory>
 
 #include "d88/d88_layout.h"
+#include "d88/file_bytes.h"
 #include "d88/sector_address.h"
 
 namespace d88 {
@@ -34,10 +45,10 @@ struct SectorHeader {
 
 // How a walk through a track ended.
 enum class TrackEnd {
-  NO_TRACK,    // no file open, or the track lookup failed: nothing was read
+  NO_TRACK,    // nothing open, or the track lookup failed: nothing was read
   COUNT_END,   // after the header whose sector count equals its position
   ZERO_COUNT,  // at a header whose sector count is 0 (not visited)
-  FILE_END,    // at a header that the file no longer holds whole
+  FILE_END,    // at a header that the file no longer holds whole (or cannot read)
   STOPPED,     // the caller stopped it
 };
 
@@ -52,42 +63,60 @@ struct RunPiece {
 
 class D88Reader {
  public:
-  // A reader with no file, no image selected and the sector range 1..16.
+  // A reader with no file, no image selected and the sector range 1..16,
+  // whose window holds DEFAULT_WINDOW_SIZE (8 KiB) bytes of a file.
   D88Reader();
-  // The same, with a file stream that buffers `streamBufferSize` bytes (at
-  // least 1) instead of the standard library's default. A large buffer suits
-  // walking every track of a file: the reader then reads it straight through
-  // in large pieces. The default suits reading a few headers and sectors.
+  // The same, with a window of `streamBufferSize` bytes (DEFAULT_WINDOW_SIZE
+  // when below 1), allocated when a file is first read. The window is the
+  // largest read the reader makes through it: a large one (say 128 KiB) suits
+  // walking every track of a file, which is then read straight through in
+  // reads of that size; the default suits reading a few headers and sectors.
+  // Reads from memory use no window.
   explicit D88Reader(std::int32_t streamBufferSize);
   D88Reader(const D88Reader&) = delete;
   D88Reader& operator=(const D88Reader&) = delete;
   // Closes the file if one is open.
   ~D88Reader() = default;
 
-  // Open(path): closes any file already open (as Open(nullptr) does), opens
-  // `path` (UTF-8 on every system; on POSIX systems any bytes) for binary
-  // reading and indexes its images. Returns false, with no file open, when
-  // the path cannot be opened or cannot be read as a file (a directory, a
-  // read error), or when the file cannot be positioned (a pipe, a FIFO, a
-  // socket): images are found by their offsets. A readable file too short
-  // for one image header opens with 0 images. The current selection and the
-  // sector range are not touched.
+  // Open(path): closes what is open (as Open(nullptr) does), opens `path`
+  // (UTF-8 on every system; on POSIX systems any bytes) for binary reading
+  // and indexes its images. Returns false, with nothing open, when the path
+  // cannot be opened or cannot be read as a file (a directory, a read error),
+  // or when the file cannot be positioned (a pipe, a FIFO, a socket): images
+  // are found by their offsets. A readable file too short for one image
+  // header opens with 0 images.
   //
   // Indexing: image k+1 starts at the start of image k plus its disk size; it
   // stops at the first position where a whole image header cannot be read,
   // after MAX_IMAGES images, or once the next start would pass 2^31 - 1.
   // Nothing in a header is validated.
   //
-  // Open(nullptr): closes the file if one is open, sets the image count to 0
-  // and the media type to -1, and returns true. The last selection's name,
-  // offsets and track table stay in memory but cannot be read from.
+  // The selection: closing sets the media type and write protect to -1 and
+  // keeps the image offset, disk size, name and track table of the last
+  // selection, and the sector range; opening, whether it succeeds or not,
+  // leaves them as they are. Until the next SelectImage the getters report
+  // those kept values, and the sector operations look tracks of the newly
+  // opened file up through the kept image offset, disk size and track table.
+  //
+  // Open(nullptr): closes the file or memory if one is open, sets the image
+  // count to 0 and the media type and write protect to -1, and returns true.
+  // Until something is opened again SelectImage and every sector operation
+  // fail, and SelectImage changes nothing.
   bool Open(const char* path);
+
+  // Open(bytes, size): the same as Open(path) in every respect, over the
+  // `size` bytes at `bytes` instead of a file: they are the whole file. The
+  // caller keeps them alive and unchanged until the reader is closed,
+  // reopened or destroyed. A size of 0 (with any pointer, null included) is
+  // a file of 0 bytes, which opens with 0 images. Returns false, with nothing
+  // open, only for a null pointer with a size above 0.
+  bool Open(const std::uint8_t* bytes, std::size_t size);
 
   // Number of images found by the last Open, 0..MAX_IMAGES.
   std::int32_t GetImageCount() const { return imageCount; }
 
-  // Makes image `index` current by reading its header again. Without an open
-  // file: false, nothing changes. Otherwise the reader first drops the current
+  // Makes image `index` current by reading its header again. With nothing
+  // open: false, nothing changes. Otherwise the reader first drops the current
   // selection (image offset -1, media type -1, disk size 0, empty name; the
   // track table is kept, and with disk size 0 none of its entries passes a
   // track lookup), then returns false when `index` is outside
@@ -95,15 +124,22 @@ class D88Reader {
   // header's track table, disk size, media type and name are in place.
   bool SelectImage(std::int32_t index);
 
-  // Name of the current image: at most 16 characters, zero-terminated. The
-  // buffer is the reader's own; SelectImage with a file open rewrites it.
+  // The getters below report the current image: what the last SelectImage
+  // that succeeded read, or the no-image state on a new reader and after one
+  // that failed. Closing changes only the media type and write protect (see
+  // Open).
+
+  // Name of the current image: at most 16 characters, zero-terminated; empty
+  // when none is selected. The buffer is the reader's own; SelectImage with
+  // something open rewrites it.
   const char* GetImageName() const { return imageName.data(); }
 
-  // Media-type byte of the current image, 0..255; -1 when none is selected.
+  // Media-type byte of the current image, 0..255; -1 when none is selected,
+  // and from closing on until the next SelectImage.
   std::int32_t GetMediaType() const { return mediaType; }
 
   // Write-protect byte of the current image, 0..255; -1 when none is
-  // selected.
+  // selected, and from closing on until the next SelectImage.
   std::int32_t GetWriteProtect() const { return writeProtect; }
 
   // File offset of the current image; -1 when none is selected.
@@ -119,25 +155,29 @@ class D88Reader {
     return track >= 0 && track < TRACK_COUNT ? trackOffsets[track] : 0;
   }
 
-  // Length of the open file in bytes; -1 when no file is open or its length
-  // cannot be found.
+  // Length of the open file in bytes (of the memory: its size); -1 when
+  // nothing is open or the file's length cannot be found. Asks the system
+  // each time: a file that grows or shrinks while open is measured anew.
   std::int64_t GetFileSize();
 
   // Reads up to `length` bytes of the open file from `offset` on, whatever
   // they hold, into `buffer`. Returns the bytes read: fewer at the end of the
-  // file, 0 when no file is open or `offset` or `length` is negative.
+  // file, 0 when nothing is open, the file cannot be read there, or `offset`
+  // or `length` is negative.
   std::int32_t ReadFileBytes(std::int64_t offset, std::uint8_t* buffer, std::int32_t length);
 
-  // --- Sector access. Every operation works on the current image, positions
-  // the file itself (no position carries over between calls), and fails with
-  // 0 when no file is open or the track lookup fails: a track index outside
+  // --- Sector access. Every operation works on the current image, reads by
+  // offset (no position carries over between calls), and fails with 0 when
+  // nothing is open or the track lookup fails: a track index outside
   // 0..TRACK_COUNT-1, or a table entry that is 0 (absent), has its top bit
   // set (absent), or lies beyond the image's disk size.
   //
   // Within a track, sectors are visited in stored order. The sector count is
   // taken from each header in turn: the walk ends at a header whose count is
   // 0, after the header whose count equals its 1-based position, or at a
-  // header that the file no longer holds whole.
+  // header that the file no longer holds whole. The walk steps over the data
+  // of the sectors it passes by their data sizes: their bytes are read only
+  // as part of a block read for a header (see the top of this file).
 
   // Sets the sector numbers R of the first and last sector of every track,
   // which steer ReadSectors from one track into the next. Unchecked; kept
@@ -186,27 +226,17 @@ class D88Reader {
                              const std::function<bool(const SectorHeader&)>& visit);
 
  private:
-  // Drops the file and the image index; leaves the last selection in memory.
+  // Drops the file or memory and the image index; leaves the last selection
+  // in memory.
   void Close();
-  // Indexes the images of the freshly opened file. False on a read error.
+  // Indexes the images of what was just opened. False on a read error.
   bool IndexImages();
-  // Positions the file at `position` from its start; false when it cannot be
-  // positioned.
-  bool SeekTo(std::int64_t position);
-  // Seeks to `position` from the start of the file, then reads up to `length`
-  // bytes; returns the number of bytes the file delivered, or -1 when the
-  // file cannot be positioned.
-  std::int32_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
-  // Reads up to `length` bytes at the current position; returns the count.
-  std::int32_t ReadNext(std::uint8_t* buffer, std::int32_t length);
-  // Passes over up to `length` bytes at the current position.
-  void SkipNext(std::int32_t length);
-  // Positions the file at the first sector header of `track` of the current
-  // image and returns its file offset; -1 when the track lookup fails.
-  std::int64_t SeekTrack(std::int32_t track);
+  // The file offset of the first sector header of `track` of the current
+  // image; -1 when the track lookup fails.
+  std::int64_t TrackStart(std::int32_t track) const;
   // The one walk through a track's sectors: calls visit(header) for each
-  // sector with the file at the start of its data, and skips the data unless
-  // `visit` returns true, which ends the walk there (STOPPED).
+  // sector, and goes on past its data unless `visit` returns true, which
+  // ends the walk there (STOPPED).
   template <typename Visit>
   TrackEnd WalkTrack(std::int32_t track, Visit visit);
   // The run behind both ReadSectors: observe(piece) after every piece.
@@ -214,10 +244,8 @@ class D88Reader {
   std::int32_t RunSectors(SectorAddress address, std::uint8_t* buffer, std::int32_t length,
                           Observe observe);
 
-  // The stream's buffer when the reader was given a size; else none.
-  std::unique_ptr<char[]> streamBuffer;
-  std::int32_t streamBufferSize;
-  std::ifstream file;
+  // The file or the memory, read by offset.
+  FileBytes source;
   std::int32_t imageCount;
   std::int32_t firstSector;
   std::int32_t lastSector;
@@ -229,9 +257,6 @@ class D88Reader {
   // IMAGE_NAME_LENGTH characters and a final zero that is never overwritten.
   std::array<char, IMAGE_NAME_LENGTH + 1> imageName;
   std::int32_t writeProtect;
-  // Where the file stands after the last read, seek or skip; -1 when not
-  // known (no file, an error, a seek that failed).
-  std::int64_t filePosition;
 };
 
 }  // namespace d88

@@ -259,24 +259,40 @@ std::vector<std::string> ListDir(const std::filesystem::path& path) {
   return names;
 }
 
-std::optional<std::uint64_t> ProcessBytesRead() {
+std::optional<ReadCounts> ProcessReads() {
   std::ifstream io("/proc/self/io");
   std::string key;
   std::uint64_t value = 0;
+  std::optional<std::uint64_t> bytes;
+  std::optional<std::uint64_t> calls;
   while (io >> key >> value) {
     if (key == "rchar:") {
-      return value;
+      bytes = value;
+    } else if (key == "syscr:") {
+      calls = value;
     }
   }
-  return std::nullopt;
+  if (!bytes || !calls) {
+    return std::nullopt;
+  }
+  return ReadCounts{*bytes, *calls};
 }
 
-std::uint64_t BytesReadDuring(const std::function<void()>& work) {
-  const std::uint64_t probe = ProcessBytesRead().value_or(0);
-  const std::uint64_t probeCost = ProcessBytesRead().value_or(0) - probe;
-  const std::uint64_t before = ProcessBytesRead().value_or(0);
-  work();
-  return ProcessBytesRead().value_or(0) - before - probeCost;
+std::optional<std::uint64_t> ProcessBytesRead() {
+  const std::optional<ReadCounts> reads = ProcessReads();
+  return reads ? std::optional<std::uint64_t>(reads->bytes) : std::nullopt;
 }
+
+ReadCounts ReadsDuring(const std::function<void()>& work) {
+  const ReadCounts probe = ProcessReads().value_or(ReadCounts{});
+  const ReadCounts afterProbe = ProcessReads().value_or(ReadCounts{});
+  const ReadCounts before = ProcessReads().value_or(ReadCounts{});
+  work();
+  const ReadCounts after = ProcessReads().value_or(ReadCounts{});
+  return {after.bytes - before.bytes - (afterProbe.bytes - probe.bytes),
+          after.calls - before.calls - (afterProbe.calls - probe.calls)};
+}
+
+std::uint64_t BytesReadDuring(const std::function<void()>& work) { return ReadsDuring(work).bytes; }
 
 }  // namespace d88test

@@ -124,12 +124,19 @@ std::string Utf8(const std::filesystem::path& path);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& path);
 
-// Bytes this process has read through system calls so far, from
-// /proc/self/io; nullopt where that is not available.
+// What this process has read through system calls: bytes, and calls made.
+struct ReadCounts {
+  std::uint64_t bytes = 0;
+  std::uint64_t calls = 0;
+};
+
+// Reads of this process so far, from /proc/self/io; nullopt where that is
+// not available.
+std::optional<ReadCounts> ProcessReads();
 std::optional<std::uint64_t> ProcessBytesRead();
 
-// Bytes read through system calls while `work` runs, less what reading the
-// counter itself costs.
+// Reads made while `work` runs, less what reading the counters costs.
+ReadCounts ReadsDuring(const std::function<void()>& work);
 std::uint64_t BytesReadDuring(const std::function<void()>& work);
 
 }  // namespace d88test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -16,13 +17,16 @@
 namespace {
 
 using d88::D88Reader;
+using d88test::BothSources;
 using d88test::BuildD88;
 using d88test::BuildImage;
 using d88test::Bytes;
+using d88test::CaseTestName;
 using d88test::ImageSpec;
 using d88test::Named;
+using d88test::OnBothSources;
 using d88test::ReaderTest;
-using d88test::TempDir;
+using d88test::SourceTestName;
 
 std::vector<ImageSpec> NamedImages(int count) {
   std::vector<ImageSpec> images;
@@ -68,12 +72,12 @@ std::vector<std::string> Numbered(int count) {
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.label; }
 
-class IndexTest : public ReaderTest, public ::testing::WithParamInterface<IndexCase> {};
+class IndexTest : public d88test::CaseTest<IndexCase> {};
 
 TEST_P(IndexTest, IndexesEveryWholeHeader) {
-  ASSERT_TRUE(OpenBytes(GetParam().file()));
-  EXPECT_EQ(reader.GetImageCount(), static_cast<std::int32_t>(GetParam().names.size()));
-  EXPECT_EQ(IndexedNames(), GetParam().names);
+  ASSERT_TRUE(OpenBytes(TestCase().file()));
+  EXPECT_EQ(reader.GetImageCount(), static_cast<std::int32_t>(TestCase().names.size()));
+  EXPECT_EQ(IndexedNames(), TestCase().names);
   EXPECT_FALSE(reader.SelectImage(reader.GetImageCount()));
 }
 
@@ -131,8 +135,7 @@ const IndexCase INDEX_CASES[] = {
      {"BIG"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, IndexTest, ::testing::ValuesIn(INDEX_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Indexing, IndexTest, OnBothSources(INDEX_CASES), CaseTestName());
 
 void ExpectOpenFails(const std::string& path) {
   SCOPED_TRACE("path '" + path + "'");
@@ -165,26 +168,32 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
-class NameTest : public ReaderTest, public ::testing::WithParamInterface<NameCase> {};
+class NameTest : public d88test::CaseTest<NameCase> {};
 
 TEST_P(NameTest, NameIsTheHeaderBytesUpToTheFirstZero) {
-  ImageSpec image = Named(GetParam().stored);
-  image.headerBytes[0x10] = GetParam().byte0x10;
+  ImageSpec image = Named(TestCase().stored);
+  image.headerBytes[0x10] = TestCase().byte0x10;
   ASSERT_TRUE(OpenBytes(BuildD88({image})));
   ASSERT_TRUE(reader.SelectImage(0));
-  EXPECT_EQ(std::string(reader.GetImageName()), GetParam().expected);
+  EXPECT_EQ(std::string(reader.GetImageName()), TestCase().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, NameTest,
-    ::testing::Values(NameCase{"Empty", "", 'X', ""}, NameCase{"Short", "DISK", 'X', "DISK"},
-                      NameCase{"SixteenCharacters", "ABCDEFGHIJKLMNOP", 'X', "ABCDEFGHIJKLMNOP"},
-                      NameCase{"EndsAtFirstZero", std::string("AB\0CD", 5), 'X', "AB"},
-                      NameCase{"EightBitCharacters", "\x83\x66\x83\x42\xFF", 'X',
-                               "\x83\x66\x83\x42\xFF"}),
-    [](const auto& info) { return std::string(info.param.label); });
+const NameCase NAME_CASES[] = {
+    {"Empty", "", 'X', ""},
+    {"Short", "DISK", 'X', "DISK"},
+    {"SixteenCharacters", "ABCDEFGHIJKLMNOP", 'X', "ABCDEFGHIJKLMNOP"},
+    {"EndsAtFirstZero", std::string("AB\0CD", 5), 'X', "AB"},
+    {"EightBitCharacters", "\x83\x66\x83\x42\xFF", 'X', "\x83\x66\x83\x42\xFF"},
+};
 
-TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
+INSTANTIATE_TEST_SUITE_P(Names, NameTest, OnBothSources(NAME_CASES), CaseTestName());
+
+// Opening, selecting and closing, over a file and over memory.
+class ImageTest : public d88test::EitherSourceTest {};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImageTest, BothSources(), SourceTestName());
+
+TEST_P(ImageTest, SelectingReportsEachImagesMediaTypeAndName) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("FIRST", 0x00), Named("SECOND", 0x20)})));
   ASSERT_TRUE(reader.SelectImage(1));
   EXPECT_STREQ(reader.GetImageName(), "SECOND");
@@ -198,7 +207,7 @@ TEST_F(ReaderTest, SelectingReportsEachImagesMediaTypeAndName) {
   EXPECT_EQ(reader.GetMediaType(), 0xFF);
 }
 
-TEST_F(ReaderTest, SelectingReportsTheHeaderFieldsOfTheImage) {
+TEST_P(ImageTest, SelectingReportsTheHeaderFieldsOfTheImage) {
   ImageSpec first = Named("FIRST");
   first.headerBytes[0x1A] = 0x10;
   ImageSpec second = Named("SECOND");
@@ -232,7 +241,7 @@ TEST_F(ReaderTest, SelectingReportsTheHeaderFieldsOfTheImage) {
   EXPECT_EQ(reader.GetFileSize(), -1);
 }
 
-TEST_F(ReaderTest, SelectingOutOfRangeLeavesNoImageSelected) {
+TEST_P(ImageTest, SelectingOutOfRangeLeavesNoImageSelected) {
   ASSERT_TRUE(OpenBytes(BuildD88({Named("A", 0x10), Named("B", 0x10)})));
   for (const std::int32_t index : {-1, 2, 3, 64, INT_MIN, INT_MAX}) {
     SCOPED_TRACE(index);
@@ -252,21 +261,145 @@ TEST_F(ReaderTest, NewReaderHasNoFileAndNoImage) {
   EXPECT_TRUE(reader.Open(nullptr));
 }
 
-TEST_F(ReaderTest, ClosingKeepsTheLastNameButNothingElse) {
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("KEPT", 0x30)})));
-  ASSERT_TRUE(reader.SelectImage(0));
+// Closing, by Open(nullptr) or by the next Open (which may fail), sets the
+// media type and write protect to -1 and keeps the rest of the selection;
+// the next SelectImage sets it.
+TEST_P(ImageTest, ClosingKeepsTheLastSelectionButItsMediaTypeAndWriteProtect) {
+  ImageSpec kept = Named("KEPT", 0x30);
+  kept.headerBytes[0x1A] = 0x10;
+  const auto keptOffset = static_cast<std::int32_t>(BuildImage(Named("A")).size());
+  const auto keptSize = static_cast<std::int32_t>(BuildImage(kept).size());
+  const auto keptTrack1 = static_cast<std::int32_t>(d88test::StoredTrackOffset(kept, 1));
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A"), kept})));
+  ASSERT_TRUE(reader.SelectImage(1));
+  ASSERT_EQ(reader.GetWriteProtect(), 0x10);
+  const auto expectKept = [&] {
+    EXPECT_EQ(reader.GetMediaType(), -1);
+    EXPECT_EQ(reader.GetWriteProtect(), -1);
+    EXPECT_STREQ(reader.GetImageName(), "KEPT");
+    EXPECT_EQ(reader.GetImageOffset(), keptOffset);
+    EXPECT_EQ(reader.GetDiskSize(), keptSize);
+    EXPECT_EQ(reader.GetTrackOffset(1), keptTrack1);
+  };
+
+  Bytes buffer(512);
   EXPECT_TRUE(reader.Open(nullptr));
   EXPECT_EQ(reader.GetImageCount(), 0);
-  EXPECT_EQ(reader.GetMediaType(), -1);
+  expectKept();
+  // Nothing open: nothing to select or read, and SelectImage changes nothing.
   EXPECT_FALSE(reader.SelectImage(0));
-  EXPECT_STREQ(reader.GetImageName(), "KEPT");
+  EXPECT_EQ(reader.ReadSector(1, 0, 1, 1, 2, buffer.data(), 512), 0);
+  expectKept();
 
-  // A new Open leaves the selection for the next SelectImage to set.
-  ASSERT_TRUE(OpenBytes(BuildD88({Named("OTHER")}), "other.d88"));
-  EXPECT_STREQ(reader.GetImageName(), "KEPT");
-  EXPECT_EQ(reader.GetMediaType(), -1);
-  ASSERT_TRUE(reader.SelectImage(0));
+  // A new Open keeps them too: until SelectImage, the new file's tracks are
+  // looked up through the kept image offset, disk size and track table.
+  const ImageSpec other = d88test::UniformImage(2, 2, "OTHER");
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A"), other}), "other.d88"));
+  EXPECT_EQ(reader.GetImageCount(), 2);
+  expectKept();
+  EXPECT_EQ(reader.ReadSector(1, 0, 1, 1, 2, buffer.data(), 512), 512);
+  EXPECT_EQ(buffer, d88test::SectorData(other, 1, 0, 1, 1));
+  ASSERT_TRUE(reader.SelectImage(1));
   EXPECT_STREQ(reader.GetImageName(), "OTHER");
+
+  // An Open that fails closes all the same.
+  EXPECT_FALSE(reader.Open(nullptr, 1));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetImageName(), "OTHER");
+}
+
+TEST_P(ImageTest, ReadFileBytesReadsAnyBytesUpToTheEnd) {
+  const Bytes file = BuildD88({Named("A"), Named("B")});
+  const auto size = static_cast<std::int64_t>(file.size());
+  ASSERT_TRUE(OpenBytes(file));
+  const struct {
+    std::int64_t offset;
+    std::int32_t length;
+  } reads[] = {
+      {0, 688},           {size - 100, 512}, {size, 16}, {size + 5000, 16},
+      {100, 0},           {100, -5},         {-1, 16},   {0, static_cast<std::int32_t>(size)},
+      {size - 5000, 300}, {3, 20000}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE("offset " + std::to_string(read.offset) + " length " +
+                 std::to_string(read.length));
+    // What the file holds there, computed from the file's bytes alone.
+    const std::int64_t held = read.offset < 0 || read.length <= 0 || read.offset >= size
+                                  ? 0
+                                  : std::min<std::int64_t>(read.length, size - read.offset);
+    Bytes buffer(read.length > 0 ? static_cast<std::size_t>(read.length) : 1, 0xEE);
+    Bytes expected = buffer;
+    if (held > 0) {
+      std::copy_n(file.begin() + read.offset, held, expected.begin());
+    }
+    EXPECT_EQ(reader.ReadFileBytes(read.offset, buffer.data(), read.length), held);
+    EXPECT_EQ(buffer, expected);
+  }
+  ASSERT_TRUE(reader.Open(nullptr));
+  std::uint8_t byte = 0;
+  EXPECT_EQ(reader.ReadFileBytes(0, &byte, 1), 0);
+}
+
+// ----------------------------------------------------------------------------
+// Bytes in memory.
+
+TEST_F(ReaderTest, NoBytesInMemoryAreAFileOfNoBytes) {
+  const std::uint8_t byte = 0x41;
+  for (const std::uint8_t* bytes : {static_cast<const std::uint8_t*>(nullptr), &byte}) {
+    ASSERT_TRUE(reader.Open(bytes, 0));
+    EXPECT_EQ(reader.GetImageCount(), 0);
+    EXPECT_EQ(reader.GetFileSize(), 0);
+    EXPECT_FALSE(reader.SelectImage(0));
+    std::uint8_t buffer = 0;
+    EXPECT_EQ(reader.ReadFileBytes(0, &buffer, 1), 0);
+  }
+  // A null pointer with a size above 0 opens nothing, and closes what was
+  // open.
+  ASSERT_TRUE(OpenBytes(BuildD88({Named("A")})));
+  EXPECT_FALSE(reader.Open(nullptr, 1));
+  EXPECT_EQ(reader.GetImageCount(), 0);
+  EXPECT_EQ(reader.GetFileSize(), -1);
+  EXPECT_FALSE(reader.SelectImage(0));
+}
+
+// Every Open reads its own bytes, from whichever source: three two-image
+// files of one layout and different bytes, opened in turn.
+TEST_F(ReaderTest, EachOpenReadsItsOwnFileOrMemory) {
+  const auto images = [](std::uint32_t seed, const std::string& name) {
+    return std::vector<ImageSpec>{d88test::UniformImage(seed, 2, name + "0"),
+                                  d88test::UniformImage(seed + 1, 2, name + "1")};
+  };
+  const std::vector<ImageSpec> a = images(60, "A");
+  const std::vector<ImageSpec> b = images(70, "B");
+  const std::vector<ImageSpec> c = images(80, "C");
+  const Bytes inMemory = BuildD88(b);
+  d88test::WriteFile(dir / "a.d88", BuildD88(a));
+  d88test::WriteFile(dir / "c.d88", BuildD88(c));
+
+  const auto expectReads = [&](const std::vector<ImageSpec>& file, const char* label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(reader.GetFileSize(), static_cast<std::int64_t>(BuildD88(file).size()));
+    EXPECT_EQ(IndexedNames(), (std::vector<std::string>{file[0].name, file[1].name}));
+    for (std::int32_t index : {1, 0}) {
+      ASSERT_TRUE(reader.SelectImage(index));
+      Bytes buffer(512);
+      ASSERT_EQ(reader.ReadSector(1, 0, 1, 9, 2, buffer.data(), 512), 512);
+      EXPECT_EQ(buffer, d88test::SectorData(file[index], 1, 0, 1, 9));
+    }
+  };
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "a.d88").c_str()));
+  expectReads(a, "file a");
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "c.d88").c_str()));
+  expectReads(c, "file c after file a");
+  ASSERT_TRUE(reader.Open(inMemory.data(), inMemory.size()));
+  expectReads(b, "memory after file c");
+  ASSERT_TRUE(reader.Open(d88test::Utf8(dir / "a.d88").c_str()));
+  expectReads(a, "file a after memory");
+  ASSERT_TRUE(reader.Open(inMemory.data(), inMemory.size()));
+  expectReads(b, "memory after file a");
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetFileSize(), -1);
+  EXPECT_FALSE(reader.SelectImage(0));
 }
 
 // The reader lets go of the disk file when it closes it: the file can then be

@@ -12,41 +12,32 @@
 
 #include "d88/d88_reader.h"
 #include "tests/d88_fixture.h"
+#include "tests/reader_test.h"
 
 namespace {
 
 using d88::D88Reader;
+using d88test::BothSources;
 using d88test::BuildD88;
 using d88test::BuildImage;
 using d88test::Bytes;
+using d88test::CaseTestName;
 using d88test::ImageSpec;
+using d88test::OnBothSources;
 using d88test::SectorData;
 using d88test::SectorSpec;
 using d88test::Slice;
+using d88test::SourceTestName;
 using d88test::StoredTrackOffset;
 using d88test::TempDir;
 using d88test::TrackSpec;
 
 constexpr std::uint8_t UNTOUCHED = 0xEE;
 
-class SectorTest : public ::testing::Test {
- protected:
-  // Writes the images to a file, opens it and selects image `select`.
-  void Load(const std::vector<ImageSpec>& images, std::int32_t select = 0) {
-    WriteAndOpen(BuildD88(images));
-    ASSERT_TRUE(reader.SelectImage(select));
-  }
+// Every test here runs over a file and over memory.
+class SectorTest : public d88test::EitherSourceTest {};
 
-  void WriteAndOpen(const Bytes& file) {
-    path = dir / "disk.d88";
-    d88test::WriteFile(path, file);
-    ASSERT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
-  }
-
-  TempDir dir;
-  std::filesystem::path path;
-  D88Reader reader;
-};
+INSTANTIATE_TEST_SUITE_P(Sources, SectorTest, BothSources(), SourceTestName());
 
 // ----------------------------------------------------------------------------
 // Runs of sectors over one image of uniform tracks 0..41 and 163 (nine
@@ -86,10 +77,10 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 
-class RunTest : public SectorTest, public ::testing::WithParamInterface<RunCase> {};
+class RunTest : public d88test::CaseTest<RunCase> {};
 
 TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
-  const RunCase& run = GetParam();
+  const RunCase& run = TestCase();
   const ImageSpec image = RunImage();
   Load({d88test::UniformImage(3, 44), image}, 1);
   reader.SetSectorRange(run.first, run.last);
@@ -232,8 +223,7 @@ const RunCase RUN_CASES[] = {
     {"SizeCodeHuge", 1, 9, 7, 3, 1, 6, 200, 4096, 0, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, RunTest, ::testing::ValuesIn(RUN_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Runs, RunTest, OnBothSources(RUN_CASES), CaseTestName());
 
 // ----------------------------------------------------------------------------
 // Finding one sector: each case is a single track 10 (C 5, H 0), stored as
@@ -278,10 +268,10 @@ std::vector<SectorSpec> NineWithCounts(std::vector<std::uint16_t> counts) {
   return sectors;
 }
 
-class FindTest : public SectorTest, public ::testing::WithParamInterface<FindCase> {};
+class FindTest : public d88test::CaseTest<FindCase> {};
 
 TEST_P(FindTest, FindsTheFirstSectorWithTheWholeId) {
-  const FindCase& find = GetParam();
+  const FindCase& find = TestCase();
   ImageSpec image;
   image.tracks.push_back({10, find.track10});
   image.tracks.push_back(d88test::UniformTrack(9, 11));
@@ -350,8 +340,7 @@ const FindCase FIND_CASES[] = {
     {"AbsentTrack", Nine(), 12, 5, 0, 1, 2, 512, 0, 10, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sectors, FindTest, ::testing::ValuesIn(FIND_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Sectors, FindTest, OnBothSources(FIND_CASES), CaseTestName());
 
 // ----------------------------------------------------------------------------
 // Listing IDs.
@@ -365,10 +354,10 @@ struct IdsCase {
 
 void PrintTo(const IdsCase& c, std::ostream* os) { *os << c.label; }
 
-class IdsTest : public SectorTest, public ::testing::WithParamInterface<IdsCase> {};
+class IdsTest : public d88test::CaseTest<IdsCase> {};
 
 TEST_P(IdsTest, ListsIdsInStoredOrder) {
-  const IdsCase& ids = GetParam();
+  const IdsCase& ids = TestCase();
   ImageSpec image;
   image.tracks.push_back({10, ids.track10});
   image.tracks.push_back(d88test::UniformTrack(9, 11));
@@ -410,8 +399,7 @@ const IdsCase IDS_CASES[] = {
     {"CountsThatDisagreeWalkOn", NineWithCounts({3, 3, 2, 2, 5}), 36, 20},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tracks, IdsTest, ::testing::ValuesIn(IDS_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Tracks, IdsTest, OnBothSources(IDS_CASES), CaseTestName());
 
 // ----------------------------------------------------------------------------
 // The track lookup: table entries and the state of the reader.
@@ -419,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, IdsTest, ::testing::ValuesIn(IDS_CASES),
 // Image 1 of a two-image file: track 0 stored normally, and the entries of
 // tracks 1..4 set by the test. Image 0 ends with 16 bytes shaped like a
 // sector header of ID (0, 0, 1, 2) whose data would be image 1's header.
-class LookupTest : public SectorTest {
+class LookupTest : public d88test::EitherSourceTest {
  protected:
   void LoadWithEntries(const std::map<std::int32_t, std::uint32_t>& entries,
                        std::optional<std::uint32_t> diskSize = {}) {
@@ -454,7 +442,9 @@ class LookupTest : public SectorTest {
   ImageSpec second;
 };
 
-TEST_F(LookupTest, EntriesThatMarkNoTrack) {
+INSTANTIATE_TEST_SUITE_P(Sources, LookupTest, BothSources(), SourceTestName());
+
+TEST_P(LookupTest, EntriesThatMarkNoTrack) {
   const std::uint32_t track0 = d88test::StoredTrackOffset(d88test::UniformImage(6, 1), 0);
   const std::uint32_t size =
       static_cast<std::uint32_t>(BuildImage(d88test::UniformImage(6, 1)).size());
@@ -471,7 +461,7 @@ TEST_F(LookupTest, EntriesThatMarkNoTrack) {
   }
 }
 
-TEST_F(LookupTest, EntryEqualToDiskSizeIsATrack) {
+TEST_P(LookupTest, EntryEqualToDiskSizeIsATrack) {
   // The disk size ends the image where its track 0 starts; that entry still
   // passes.
   const std::uint32_t track0 = d88test::StoredTrackOffset(d88test::UniformImage(6, 1), 0);
@@ -480,9 +470,9 @@ TEST_F(LookupTest, EntryEqualToDiskSizeIsATrack) {
   EXPECT_EQ(Find(2), 0);
 }
 
-TEST_F(SectorTest, NothingIsReadWithoutASelectedImage) {
+TEST_P(SectorTest, NothingIsReadWithoutASelectedImage) {
   const ImageSpec image = d88test::UniformImage(4, 2, "ONE");
-  WriteAndOpen(BuildD88({image}));
+  ASSERT_TRUE(OpenBytes(BuildD88({image})));
   std::uint8_t buffer[512];
   // A new selection state: the table holds only zeros.
   EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 2, buffer, 512), 0);
@@ -506,7 +496,7 @@ TEST_F(SectorTest, NothingIsReadWithoutASelectedImage) {
   EXPECT_EQ(fresh.ReadSectorIds(0, buffer, 36), 0);
 }
 
-TEST_F(SectorTest, SwitchingImagesSwitchesTheTrackTable) {
+TEST_P(SectorTest, SwitchingImagesSwitchesTheTrackTable) {
   const ImageSpec first = d88test::UniformImage(11, 3, "FIRST");
   ImageSpec second = d88test::UniformImage(12, 3, "SECOND");
   second.tracks.erase(second.tracks.begin() + 2);  // no track 2 in image 1
@@ -524,12 +514,12 @@ TEST_F(SectorTest, SwitchingImagesSwitchesTheTrackTable) {
   EXPECT_EQ(buffer, SectorData(first, 2, 1, 0, 4));
 }
 
-TEST_F(SectorTest, SectorRangeOutlivesSelectionAndOpen) {
+TEST_P(SectorTest, SectorRangeOutlivesSelectionAndOpen) {
   const ImageSpec image = d88test::UniformImage(13, 4);
   Load({image});
   reader.SetSectorRange(1, 2);
   ASSERT_TRUE(reader.Open(nullptr));
-  WriteAndOpen(BuildD88({image}));
+  ASSERT_TRUE(OpenBytes(BuildD88({image})));
   ASSERT_TRUE(reader.SelectImage(0));
 
   Bytes buffer(1024);
@@ -552,10 +542,10 @@ struct HeaderWalkCase {
 
 void PrintTo(const HeaderWalkCase& c, std::ostream* os) { *os << c.label; }
 
-class HeaderWalkTest : public SectorTest, public ::testing::WithParamInterface<HeaderWalkCase> {};
+class HeaderWalkTest : public d88test::CaseTest<HeaderWalkCase> {};
 
 TEST_P(HeaderWalkTest, VisitsTheHeadersOfTheTrackWalk) {
-  const HeaderWalkCase& walk = GetParam();
+  const HeaderWalkCase& walk = TestCase();
   ImageSpec image;
   image.tracks = {d88test::UniformTrack(8, 10), d88test::UniformTrack(8, 11)};
   image.tracks[0].sectors[1].density = 0x40;
@@ -570,7 +560,7 @@ TEST_P(HeaderWalkTest, VisitsTheHeadersOfTheTrackWalk) {
   const Bytes first = BuildImage(d88test::UniformImage(1, 1));
   Bytes file = BuildD88({d88test::UniformImage(1, 1), image});
   file.resize(file.size() - walk.cutFileBy);
-  WriteAndOpen(file);
+  ASSERT_TRUE(OpenBytes(file));
   ASSERT_TRUE(reader.SelectImage(1));
 
   std::vector<d88::SectorHeader> headers;
@@ -621,10 +611,9 @@ const HeaderWalkCase HEADER_WALK_CASES[] = {
     {"HeaderCutByTheEndOfTheFile", {}, 9 * 528 + 520, 8, d88::TrackEnd::FILE_END},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, ::testing::ValuesIn(HEADER_WALK_CASES),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Tracks, HeaderWalkTest, OnBothSources(HEADER_WALK_CASES), CaseTestName());
 
-TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
+TEST_P(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
   Load({d88test::UniformImage(1, 2)});
   std::size_t visited = 0;
   const auto count = [&](const d88::SectorHeader&) {
@@ -643,12 +632,13 @@ TEST_F(SectorTest, HeaderWalkOfNoTrackVisitsNothing) {
 }
 
 // ----------------------------------------------------------------------------
-// Stream buffers of any size read the same, whether the reader seeks or
-// passes over bytes it holds in its buffer already.
+// Windows of any size read a file the same, whether a read is served from the
+// window, backwards or forwards, refills it, adds to it or goes straight to
+// the caller's buffer.
 
-class BufferSizeTest : public ::testing::TestWithParam<std::int32_t> {};
+class WindowSizeTest : public ::testing::TestWithParam<std::int32_t> {};
 
-TEST_P(BufferSizeTest, ReadsTheSameWithAnyStreamBuffer) {
+TEST_P(WindowSizeTest, ReadsTheSameWithAnyWindow) {
   TempDir dir;
   const ImageSpec first = d88test::UniformImage(41, 6, "FIRST");
   ImageSpec second = d88test::UniformImage(42, 6, "SECOND");
@@ -687,17 +677,17 @@ TEST_P(BufferSizeTest, ReadsTheSameWithAnyStreamBuffer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BufferSizeTest, ::testing::Values(0, 1, 16, 1000, 131072),
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest, ::testing::Values(0, 1, 16, 1000, 4096, 131072),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 // ----------------------------------------------------------------------------
 // Files that end inside a track.
 
-TEST_F(SectorTest, DataCutByTheEndOfTheFileIsShortAndEndsARun) {
+TEST_P(SectorTest, DataCutByTheEndOfTheFileIsShortAndEndsARun) {
   const ImageSpec image = d88test::UniformImage(21, 2);
   Bytes file = BuildD88({image});
   file.resize(file.size() - 100);  // R9 of track 1 keeps 412 of its 512 bytes
-  WriteAndOpen(file);
+  ASSERT_TRUE(OpenBytes(file));
   ASSERT_TRUE(reader.SelectImage(0));
 
   Bytes buffer(512, UNTOUCHED);
@@ -719,11 +709,11 @@ TEST_F(SectorTest, DataCutByTheEndOfTheFileIsShortAndEndsARun) {
   EXPECT_EQ(reader.ReadSector(1, 0, 1, 9, 2, buffer.data(), 412), 412);
 }
 
-TEST_F(SectorTest, HeaderCutByTheEndOfTheFileEndsTheWalk) {
+TEST_P(SectorTest, HeaderCutByTheEndOfTheFileEndsTheWalk) {
   const ImageSpec image = d88test::UniformImage(22, 2);
   Bytes file = BuildD88({image});
   file.resize(file.size() - 512 - 8);  // half of R9's header is left
-  WriteAndOpen(file);
+  ASSERT_TRUE(OpenBytes(file));
   ASSERT_TRUE(reader.SelectImage(0));
 
   Bytes buffer(64, UNTOUCHED);
