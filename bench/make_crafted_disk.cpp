@@ -67,9 +67,7 @@ Bytes Make(const std::string& kind, std::size_t size) {
   }
   if (kind == "long-walks") {
     // Each track starts at one of the image's sectors, or inside one.
-    return BigSectors(size, [](std::size_t, std::size_t track) {
-      return HEADER + track * 1601;
-    });
+    return BigSectors(size, [](std::size_t, std::size_t track) { return HEADER + track * 1601; });
   }
   if (kind == "overlapping-images") {
     Bytes bytes(size);

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "d88/d88_reader.h"
-#include "fuzz/scratch_file.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 
@@ -36,8 +35,8 @@ bool ProblemsHaveCodes(const nlohmann::json& value) {
     if ((key == "problems" || key == "notes") && member.is_array()) {
       for (const nlohmann::json& problem : member) {
         const std::string code = problem.value("code", "");
-        if (code.empty() || code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") !=
-                                std::string::npos ||
+        if (code.empty() ||
+            code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos ||
             problem.value("text", "").empty()) {
           return false;
         }
@@ -52,10 +51,9 @@ bool ProblemsHaveCodes(const nlohmann::json& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::WriteScratch(data, size);
   d88::D88Reader reader;
-  if (!reader.Open(fuzz::ScratchPath().c_str())) {
-    abort();  // a readable regular file always opens
+  if (!reader.Open(data, size)) {
+    abort();  // bytes in memory always open
   }
   inspect::ReportOptions options;
   options.sectors = true;
