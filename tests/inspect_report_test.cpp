@@ -367,7 +367,11 @@ TEST(InspectTextTest, OneImageNamesTheMissingImageTheFilesAndTheRemedy) {
   EXPECT_NE(text.find("KUV01.BIN, KUV04.BIN and KUV05.BIN need image 1, which is missing."),
             std::string::npos)
       << run.out;
+#ifdef _WIN32
+  EXPECT_NE(text.find("copy /b A.d88 + B.d88 AB.d88"), std::string::npos);
+#else
   EXPECT_NE(text.find("cat A.d88 B.d88 > AB.d88"), std::string::npos);
+#endif
   EXPECT_NE(text.find("KUV04.BIN  3072 bytes  INCOMPLETE: image 1 is not in the file"),
             std::string::npos);
 }

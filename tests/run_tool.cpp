@@ -11,6 +11,7 @@
 #include <cerrno>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
@@ -53,8 +54,11 @@ std::string UnixLines(std::string text) {
 const char* const LOCALE_VARIABLES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 
 std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env) {
-  std::vector<std::string> settings{"LANG=C"};
-  settings.insert(settings.end(), env.begin(), env.end());
+  std::vector<std::string> settings = env;
+  if (std::none_of(env.begin(), env.end(),
+                   [](const std::string& setting) { return setting.rfind("LANG=", 0) == 0; })) {
+    settings.insert(settings.begin(), "LANG=C");
+  }
   return settings;
 }
 
