@@ -22,7 +22,7 @@ std::streamsize CountingStream::Buffer::xsputn(const char* text, std::streamsize
 }
 
 std::uint64_t ReportSizeBound(std::int64_t fileSize) {
-  return 16 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) + 1024 * 1024;
+  return 16 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) + std::uint64_t{1024} * 1024;
 }
 
 Problem ReportCut(TrackRef at, std::uint64_t bound, const Language& language) {

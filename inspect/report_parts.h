@@ -48,7 +48,7 @@ class CountingStream {
 // What the bytes of the report after the tracks take at most: the remaining
 // images' headers, the outputs and the file's problems. The tracks stop
 // where they would leave less than this below the bound.
-inline constexpr std::uint64_t REPORT_RESERVE = 256 * 1024;
+inline constexpr std::uint64_t REPORT_RESERVE = std::uint64_t{256} * 1024;
 
 // The problem report_cut: the report lists no more tracks from `at` on.
 Problem ReportCut(TrackRef at, std::uint64_t bound, const Language& language);

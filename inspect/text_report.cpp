@@ -182,7 +182,7 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
       std::string runs = PadColumns("  " + language.Format("runs"), 12);
       bool anyRun = false;
       for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
-        const auto track = static_cast<std::size_t>(2 * cylinder + head);
+        const std::size_t track = 2 * static_cast<std::size_t>(cylinder) + head;
         row += map[track];
         runs += marks[track];
         anyRun = anyRun || marks[track] != ' ';

@@ -73,7 +73,7 @@ TEST(SharedSectorsTest, AWalkThatGoesOnIntoTheNextTrackRefersToIt) {
 
 // --- Crafted files and the size bound.
 
-std::uint64_t Bound(std::size_t fileSize) { return 16 * fileSize + 1024 * 1024; }
+std::uint64_t Bound(std::size_t fileSize) { return 16 * fileSize + std::uint64_t{1024} * 1024; }
 
 // The four bytes 10 01 00 00 over and over: 64 images of disk size 0x110
 // overlapping one another, every track-table entry 0x110, and a sector

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inspect/checksum.h"
@@ -37,11 +38,10 @@ struct Inspected {
 Inspected Inspect(const Bytes& disk) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
-  Inspected inspected;
-  inspected.text = d88test::RunInspect({"disk.d88"}, work.Path());
-  inspected.json = d88test::RunInspect({"--json", "disk.d88"}, work.Path());
-  inspected.report = Json::parse(inspected.json.out);
-  return inspected;
+  d88test::ToolRun text = d88test::RunInspect({"disk.d88"}, work.Path());
+  d88test::ToolRun json = d88test::RunInspect({"--json", "disk.d88"}, work.Path());
+  Json report = Json::parse(json.out);
+  return Inspected{std::move(text), std::move(json), std::move(report)};
 }
 
 std::vector<std::string> Codes(const Json& problems) {
