@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "d88/d88_layout.h"
 #include "tests/d88_fixture.h"
 
 namespace {
@@ -75,6 +76,22 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     }
   }
   seeds.emplace_back("large-size-code", d88test::BuildD88({big}));
+
+  // Crafted files of the size where reports could grow past their bound:
+  // the bytes 10 01 00 00 over and over (64 overlapping images, a sector
+  // header every 16 bytes), and 64 images of one header each whose tracks
+  // all start at one place.
+  Bytes repeated;
+  while (repeated.size() < 22208) {
+    repeated.insert(repeated.end(), {0x10, 0x01, 0x00, 0x00});
+  }
+  seeds.emplace_back("repeated-headers", repeated);
+  ImageSpec shared = SmallImage(4, 1, 8, "SHARED");
+  for (std::int32_t track = 1; track < 164; ++track) {
+    shared.trackOffsets[track] = d88test::StoredTrackOffset(shared, 0);
+  }
+  seeds.emplace_back("shared-starts",
+                     d88test::BuildD88(std::vector<ImageSpec>(d88::MAX_IMAGES, shared)));
   return seeds;
 }
 

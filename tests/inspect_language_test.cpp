@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,23 +44,55 @@ Runs RunIn(const std::vector<std::string>& env) {
               d88test::RunInspect({}, work.Path(), env)};
 }
 
-// The lines of `text` that hold an English word: three letters or more in a
-// row, but for what stays as it is in every language (file and program
-// names, IDs, checksums, commands).
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A token that stays as it is in every language: a name of a file, a
+// program, a format or a checksum, an option, or a checksum's hex digits.
+bool KeptToken(const std::string& token) {
+  static const std::set<std::string> names = {
+      "disk.d88", "ruraza",    "ruraza-inspect", "D88",       "DISKFILE",
+      "JSON",     "CRC32",     "SHA-1",          "FDC",       "GiB",
+      "MiB",      "KUV01.BIN", "KUV02.BIN",      "KUV03.BIN", "KUV04.BIN",
+      "KUV05.BIN"};
+  const bool option = token.rfind("--", 0) == 0;
+  const bool hex = (token.size() == 8 || token.size() == 40) &&
+                   token.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return names.count(token) > 0 || option || hex;
+}
+
+// The lines of `text` that hold an English word, three letters or more in a
+// row, in a token that does not stay as it is in every language. Command
+// lines (how to join two disk files) are commands.
 std::vector<std::string> EnglishLines(const std::string& text) {
-  static const std::regex kept(
-      R"(KUV0\d\.BIN|disk\.d88|ruraza-inspect|ruraza|D88|DISKFILE|JSON|CRC32|SHA-1|FDC|GiB|MiB|--[a-z]+|[0-9a-f]{8,40})");
-  static const std::regex word("[A-Za-z]{3,}");
   std::vector<std::string> english;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string line = text.substr(start, end - start);
-    const bool command = line.rfind("    cat ", 0) == 0 || line.rfind("    copy /b ", 0) == 0;
-    if (!command && std::regex_search(std::regex_replace(line, kept, ""), word)) {
+    start = end + 1;
+    if (line.rfind("    cat ", 0) == 0 || line.rfind("    copy /b ", 0) == 0) {
+      continue;
+    }
+    // Tokens: runs of ASCII letters, digits and . - _
+    bool found = false;
+    for (std::size_t at = 0; at < line.size() && !found;) {
+      std::size_t tokenEnd = at;
+      while (tokenEnd < line.size() &&
+             (IsLetter(line[tokenEnd]) || (line[tokenEnd] >= '0' && line[tokenEnd] <= '9') ||
+              line[tokenEnd] == '.' || line[tokenEnd] == '-' || line[tokenEnd] == '_')) {
+        ++tokenEnd;
+      }
+      const std::string token = line.substr(at, tokenEnd - at);
+      std::size_t letters = 0;
+      for (const char c : token) {
+        letters = IsLetter(c) ? letters + 1 : 0;
+        found = found || (letters >= 3 && !KeptToken(token));
+      }
+      at = tokenEnd == at ? at + 1 : tokenEnd;
+    }
+    if (found) {
       english.push_back(line);
     }
-    start = end + 1;
   }
   return english;
 }
