@@ -36,42 +36,48 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, end.ptr);
 }
 
-Json TrackRefJson(const TrackRef& ref) { return Json{{"image", ref.image}, {"track", ref.track}}; }
-
-Json ProblemJson(const Problem& problem) {
-  Json json{{"code", problem.code}, {"text", problem.text}};
-  if (!problem.command.empty()) {
-    json["command"] = problem.command;
-  }
-  if (problem.listedIn) {
-    json["listed_in"] = TrackRefJson(*problem.listedIn);
-    json["file_offset"] = problem.fileOffset;
-  }
-  if (problem.firstUnlisted) {
-    json["first_unlisted"] = TrackRefJson(*problem.firstUnlisted);
-  }
-  return json;
-}
-
-Json ProblemsJson(const std::vector<Problem>& problems) {
-  Json list = Json::array();
-  for (const Problem& problem : problems) {
-    list.push_back(ProblemJson(problem));
-  }
-  return list;
-}
-
 // The checksums, or null where this build computes none (the page's module:
 // the page computes them itself).
 Json ChecksumJson(const std::string& sum) { return sum.empty() ? Json() : Json(sum); }
 
-// A list of problems, escaped by the library as every text of the document.
+void AppendTrackRef(std::string& text, const TrackRef& ref) {
+  text += "{\"image\":";
+  AppendNumber(text, ref.image);
+  text += ",\"track\":";
+  AppendNumber(text, ref.track);
+  text += '}';
+}
+
+// A list of problems: {"code", "text"}, and "command", "listed_in" with
+// "file_offset", or "first_unlisted" where the problem has them. Tracks can
+// have many problems, so each is written as it is, without building an
+// object; its texts are escaped by the library, as every text of the
+// document, and codes are snake_case, which needs no escaping.
 void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
-  if (problems.empty()) {
-    text += "[]";
-  } else {
-    text += Dump(ProblemsJson(problems));
+  text += '[';
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& problem = problems[i];
+    text += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
+    text += problem.code;
+    text += "\",\"text\":";
+    text += Dump(Json(problem.text));
+    if (!problem.command.empty()) {
+      text += ",\"command\":";
+      text += Dump(Json(problem.command));
+    }
+    if (problem.listedIn) {
+      text += ",\"listed_in\":";
+      AppendTrackRef(text, *problem.listedIn);
+      text += ",\"file_offset\":";
+      AppendNumber(text, problem.fileOffset);
+    }
+    if (problem.firstUnlisted) {
+      text += ",\"first_unlisted\":";
+      AppendTrackRef(text, *problem.firstUnlisted);
+    }
+    text += '}';
   }
+  text += ']';
 }
 
 // A track, with its sectors. Tracks and sectors are most of a large report:
@@ -157,11 +163,12 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
               {"protected", knownProtect ? Json(image.writeProtect == WRITE_PROTECTED) : Json()},
               {"name", ShiftJisToUtf8(image.name)},
               {"crc32", ChecksumJson(sums.crc32)},
-              {"sha1", ChecksumJson(sums.sha1)},
-              {"problems", ProblemsJson(image.problems)}};
+              {"sha1", ChecksumJson(sums.sha1)}};
   std::string text = Dump(header);
-  text.pop_back();  // the closing brace: "tracks" follows
+  text.pop_back();  // the closing brace: "problems" and "tracks" follow
   text.reserve(std::size_t{64} * 1024);
+  text += ",\"problems\":";
+  AppendProblems(text, image.problems);
   text += ",\"tracks\":[";
   std::ostream& out = counted.Stream();
   bool first = true;
@@ -304,7 +311,9 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   if (listing.cut) {
     problems.push_back(ReportCut(*listing.cut, bound, options.language));
   }
-  out << "],\n\"problems\":" << Dump(ProblemsJson(problems)) << "}\n";
+  std::string list;
+  AppendProblems(list, problems);
+  out << "],\n\"problems\":" << list << "}\n";
   out.flush();
   if (!out) {
     target.setstate(std::ios::badbit);

@@ -27,12 +27,18 @@ namespace {
 constexpr char DOMAIN[] = "ruraza";
 
 std::string Substitute(const char* text, std::initializer_list<std::string> args) {
-  const std::vector<std::string> values(args);
+  const std::string* values = args.begin();
+  const std::size_t count = args.size();
   std::string result;
   const std::size_t length = std::strlen(text);
+  result.reserve(length + 16 * count);
   for (std::size_t at = 0; at < length; ++at) {
     if (text[at] != '%') {
-      result += text[at];
+      // The text up to the next placeholder, at once.
+      const char* next = static_cast<const char*>(std::memchr(text + at, '%', length - at));
+      const std::size_t end = next == nullptr ? length : static_cast<std::size_t>(next - text);
+      result.append(text + at, end - at);
+      at = end - 1;
       continue;
     }
     if (at + 1 < length && text[at + 1] == '%') {
@@ -44,7 +50,7 @@ std::string Substitute(const char* text, std::initializer_list<std::string> args
     if (at + 3 < length && text[at + 1] >= '1' && text[at + 1] <= '9' && text[at + 2] == '$' &&
         text[at + 3] == 's') {
       const auto index = static_cast<std::size_t>(text[at + 1] - '1');
-      if (index < values.size()) {
+      if (index < count) {
         result += values[index];
         at += 3;
         continue;
