@@ -182,7 +182,8 @@ FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language
   if (HaveChecksums() && report.size >= 0) {
     Checksummer whole;
     std::vector<Checksummer> images(spans.size());
-    const auto chunk = std::make_unique<std::uint8_t[]>(CHUNK_SIZE);
+    // Not cleared first: every byte used is read into it.
+    const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
     std::size_t image = 0;
     for (std::int64_t at = 0; at < report.size;) {
       const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), CHUNK_SIZE);

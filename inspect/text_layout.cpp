@@ -58,8 +58,16 @@ bool NoBreakAfter(char32_t point) {
   return marks.find(point) != std::u32string::npos;
 }
 
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // `word` (no spaces) cut where a line may break inside it.
 std::vector<std::string> Segments(const std::string& word) {
+  if (IsAscii(word)) {
+    return {word};  // a line breaks inside no ASCII word
+  }
   const std::vector<Character> characters = Characters(word);
   std::vector<std::string> segments;
   std::size_t start = 0;
@@ -78,6 +86,9 @@ std::vector<std::string> Segments(const std::string& word) {
 }  // namespace
 
 std::size_t Columns(const std::string& text) {
+  if (IsAscii(text)) {
+    return text.size();
+  }
   std::size_t columns = 0;
   for (const Character& character : Characters(text)) {
     columns += IsWide(character.point) ? 2 : 1;
