@@ -15,7 +15,7 @@
   // The module stops listing tracks before its report grows past this (or
   // past its own bound for the file, if less): only a crafted file comes near.
   const MAX_REPORT_BYTES = 128 * 1024 * 1024;
-  const READ_CHUNK = 16 * 1024 * 1024;
+  const READ_CHUNK = 64 * 1024 * 1024;
   const CRC_CHUNK = 4 * 1024 * 1024;
   const CYLINDERS_PER_BAND = 41;
   const LANGUAGES = ['en', 'ja'];
@@ -690,6 +690,7 @@
 
     const details = el('div', { class: 'details', 'aria-live': 'polite' });
     const cells = []; // [head][cylinder]
+    const cellOf = new WeakMap(); // node -> cell
     const CELL = 21;
     const LABEL = 60;
     const grid = el('div', { class: 'scroll' });
@@ -725,8 +726,6 @@
             : mark && mark.reads.length > 0 ? ' read' : '';
           const node = svg('g', { role: 'gridcell', class: 'cell ' + state + runState,
             tabindex: '-1', 'aria-label': cellSummary(cell) });
-          node.dataset.cylinder = String(cylinder);
-          node.dataset.head = String(head);
           node.append(svg('rect', { x: x + 1, y, width: CELL - 2, height: CELL, rx: 2 }));
           const label = state === 'absent' ? '·' : state === 'problem' ? '!'
             : track.sectors.length > 99 ? '*' : String(track.sectors.length);
@@ -739,10 +738,7 @@
             node.append(svg('rect', { x: x + 1, y: y + CELL + 2, width: CELL - 2, height: 4,
               class: 'read-mark', 'aria-hidden': 'true' }));
           }
-          const show = () => showTrack(details, cell);
-          node.addEventListener('mouseenter', show);
-          node.addEventListener('focus', show);
-          node.addEventListener('click', () => node.focus());
+          cellOf.set(node, cell);
           cells[head][cylinder] = node;
           row.append(node);
         }
@@ -753,11 +749,24 @@
 
     // One tab stop per map; the arrow keys move between tracks.
     cells[0][0].setAttribute('tabindex', '0');
+    // The grid listens for its cells, of which a map has hundreds.
+    const cellAt = (target) => (target.closest ? target.closest('.cell') : null);
+    grid.addEventListener('mouseover', (event) => {
+      const node = cellAt(event.target);
+      if (node && !node.contains(event.relatedTarget)) showTrack(details, cellOf.get(node));
+    });
+    grid.addEventListener('focusin', (event) => {
+      const node = cellAt(event.target);
+      if (node) showTrack(details, cellOf.get(node));
+    });
+    grid.addEventListener('click', (event) => {
+      const node = cellAt(event.target);
+      if (node) node.focus();
+    });
     grid.addEventListener('keydown', (event) => {
-      const data = event.target.dataset;
-      if (!data || data.cylinder === undefined) return;
-      const cylinder = Number(data.cylinder);
-      const head = Number(data.head);
+      const cell = cellOf.get(event.target);
+      if (!cell) return;
+      const { cylinder, head } = cell;
       const moves = {
         ArrowLeft: [cylinder - 1, head], ArrowRight: [cylinder + 1, head],
         ArrowUp: [cylinder, head - 1], ArrowDown: [cylinder, head + 1],
