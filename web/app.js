@@ -165,7 +165,7 @@
   function withCString(text, body) {
     const bytes = encoder.encode(text);
     const pointer = module._malloc(bytes.length + 1);
-    if (!pointer) throw new Error('out of memory');
+    if (!pointer) throw new Error(tr('the page has not enough memory'));
     try {
       module.HEAPU8.set(bytes, pointer);
       module.HEAPU8[pointer + bytes.length] = 0;
@@ -218,7 +218,7 @@
   function inspectDisk(code) {
     const result = withCString(disk.name, (name) => withCString(code, (words) =>
       module._RurazaInspect(disk.pointer, disk.size, name, words, MAX_REPORT_BYTES))) >>> 0;
-    if (!result) throw new Error('the module could not open the bytes');
+    if (!result) throw new Error(tr('the module could not open its bytes'));
     try {
       const start = module._RurazaReport(result) >>> 0;
       const size = module._RurazaReportSize(result) >>> 0;

@@ -403,20 +403,6 @@ async function main() {
         assert.deepEqual(sums.outputs, native.sample.outputs.map(sumsOf));
       });
 
-    await check('a checksum is copied by its button, and selected where the clipboard fails',
-      async () => {
-        const buttons = await page.$$('[data-sums="file"] button.copy');
-        await press(page, buttons[1]);
-        await page.waitForFunction(() => /Copied/.test(document.getElementById('status').textContent));
-        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), native.sample.sha1);
-        await page.evaluate(() => {
-          navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
-        });
-        await press(page, buttons[0]);
-        await page.waitForFunction(() => window.getSelection().toString() !== '');
-        assert.equal(await page.evaluate(() => window.getSelection().toString()), native.sample.crc32);
-      });
-
     await check('the zip holds the same five files', async () => {
       assertSameFiles(await downloadZip(page, nextDownload, 'sample-KUV.zip'), expected.sample);
     });
@@ -433,6 +419,20 @@ async function main() {
       assert.match(text, /Sectors of track 7/);
       await page.screenshot({ path: path.join(artefacts, 'screenshot.png'), fullPage: true });
     });
+
+    await check('a checksum is copied by its button, and selected where the clipboard fails',
+      async () => {
+        const buttons = await page.$$('[data-sums="file"] button.copy');
+        await press(page, buttons[1]);
+        await page.waitForFunction(() => /Copied/.test(document.getElementById('status').textContent));
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), native.sample.sha1);
+        await page.evaluate(() => {
+          navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+        });
+        await press(page, buttons[0]);
+        await page.waitForFunction(() => window.getSelection().toString() !== '');
+        assert.equal(await page.evaluate(() => window.getSelection().toString()), native.sample.crc32);
+      });
 
     await check('disks A and B as two files: the same five files, each file with its image',
       async () => {
