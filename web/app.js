@@ -111,6 +111,11 @@
 
   const code = (text) => el('code', { text });
 
+  // `text` as the text of markup or of an attribute's value in quotes.
+  function escapeMarkup(text) {
+    return String(text).replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
+  }
+
   function fill(id, ...content) {
     $(id).replaceChildren(...content.flat());
   }
@@ -702,20 +707,22 @@
         width, height, viewBox: '0 0 ' + width + ' ' + height, role: 'grid',
         'aria-label': tr('%1$s, cylinders %2$s to %3$s', title, from, to),
       });
-      const header = svg('g', { 'aria-hidden': 'true' });
+      // Written as markup and parsed once: a map has hundreds of cells,
+      // each of a few elements, and the parser makes them faster than
+      // calls one element and attribute at a time.
+      let markup = '<g aria-hidden="true">';
       for (let cylinder = from; cylinder <= to; ++cylinder) {
         if (cylinder % 5 === 0) {
-          header.append(svg('text', { x: LABEL + (cylinder - from) * CELL + CELL / 2, y: 11,
-            class: 'cylinder' }, String(cylinder)));
+          markup += '<text x="' + (LABEL + (cylinder - from) * CELL + CELL / 2) +
+            '" y="11" class="cylinder">' + cylinder + '</text>';
         }
       }
-      picture.append(header);
+      markup += '</g>';
+      const drawn = []; // the cells, in the order of the markup
       for (let head = 0; head < heads; ++head) {
-        cells[head] = cells[head] || [];
         const y = 16 + head * (CELL + 8);
-        const row = svg('g', { role: 'row' });
-        row.append(svg('text', { x: 0, y: y + CELL - 5, class: 'head', 'aria-hidden': 'true' },
-          tr('head %1$s', head)));
+        markup += '<g role="row"><text x="0" y="' + (y + CELL - 5) +
+          '" class="head" aria-hidden="true">' + escapeMarkup(tr('head %1$s', head)) + '</text>';
         for (let cylinder = from; cylinder <= to; ++cylinder) {
           const key = cellKey(cylinder, head);
           const cell = { cylinder, head, track: tracks.get(key), mark: marks.get(key) };
@@ -724,26 +731,31 @@
           const state = !track ? 'absent' : track.problems.length > 0 ? 'problem' : 'track';
           const runState = mark && mark.stops.length > 0 ? ' stop'
             : mark && mark.reads.length > 0 ? ' read' : '';
-          const node = svg('g', { role: 'gridcell', class: 'cell ' + state + runState,
-            tabindex: '-1', 'aria-label': cellSummary(cell) });
-          node.append(svg('rect', { x: x + 1, y, width: CELL - 2, height: CELL, rx: 2 }));
           const label = state === 'absent' ? '·' : state === 'problem' ? '!'
             : track.sectors.length > 99 ? '*' : String(track.sectors.length);
-          node.append(svg('text', { x: x + CELL / 2, y: y + CELL - 5, 'aria-hidden': 'true' },
-            label));
+          markup += '<g role="gridcell" class="cell ' + state + runState + '" tabindex="-1" ' +
+            'aria-label="' + escapeMarkup(cellSummary(cell)) + '"><rect x="' + (x + 1) + '" y="' +
+            y + '" width="' + (CELL - 2) + '" height="' + CELL + '" rx="2"/><text x="' +
+            (x + CELL / 2) + '" y="' + (y + CELL - 5) + '" aria-hidden="true">' + label + '</text>';
           if (runState === ' stop') {
-            node.append(svg('text', { x: x + CELL / 2, y: y + CELL + 8, class: 'stop-mark',
-              'aria-hidden': 'true' }, '×'));
+            markup += '<text x="' + (x + CELL / 2) + '" y="' + (y + CELL + 8) +
+              '" class="stop-mark" aria-hidden="true">×</text>';
           } else if (runState === ' read') {
-            node.append(svg('rect', { x: x + 1, y: y + CELL + 2, width: CELL - 2, height: 4,
-              class: 'read-mark', 'aria-hidden': 'true' }));
+            markup += '<rect x="' + (x + 1) + '" y="' + (y + CELL + 2) + '" width="' +
+              (CELL - 2) + '" height="4" class="read-mark" aria-hidden="true"/>';
           }
-          cellOf.set(node, cell);
-          cells[head][cylinder] = node;
-          row.append(node);
+          markup += '</g>';
+          drawn.push(cell);
         }
-        picture.append(row);
+        markup += '</g>';
       }
+      picture.innerHTML = markup;
+      picture.querySelectorAll('.cell').forEach((node, index) => {
+        const cell = drawn[index];
+        cellOf.set(node, cell);
+        cells[cell.head] = cells[cell.head] || [];
+        cells[cell.head][cell.cylinder] = node;
+      });
       grid.append(picture);
     }
 

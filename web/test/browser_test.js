@@ -407,7 +407,7 @@ async function main() {
       assertSameFiles(await downloadZip(page, nextDownload, 'sample-KUV.zip'), expected.sample);
     });
 
-    await check('moving to a track with the keyboard shows its sectors', async () => {
+    await check('moving to a track with the keyboard, or pointing at it, shows its sectors', async () => {
       // Image 1, from track 0 to track 7 (C3 H1), where KUV01.BIN's run starts.
       await page.$eval('.map:nth-child(2) .cell[tabindex="0"]', (cell) => cell.focus());
       for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown']) {
@@ -418,6 +418,11 @@ async function main() {
       assert.match(text, /KUV01\.BIN's run reads R6, R7, R8, R9/);
       assert.match(text, /Sectors of track 7/);
       await page.screenshot({ path: path.join(artefacts, 'screenshot.png'), fullPage: true });
+      // Pointing at a track shows it too: image 0's first read on head 0,
+      // track 2 (C1 H0).
+      await page.hover('.map:nth-child(1) .cell.read');
+      assert.match(await page.$eval('.map:nth-child(1) .details', (node) => node.textContent),
+        /^Track 2, cylinder 1 head 0: 9 sectors, read by ruraza/);
     });
 
     await check('a checksum is copied by its button, and selected where the clipboard fails',
