@@ -122,4 +122,20 @@ const char* Catalog::FindPlural(const char* singular, std::uint64_t count) const
   return at < end ? at : forms;
 }
 
+void Catalog::ForEach(const std::function<void(std::string_view original,
+                                               std::string_view translation)>& visit) const {
+  for (std::uint32_t index = 0; index < count; ++index) {
+    std::uint32_t originalLength = 0;
+    std::uint32_t translationLength = 0;
+    const char* original = Entry(originals, index, &originalLength);
+    const char* translation = Entry(translations, index, &translationLength);
+    if (original == nullptr || originalLength == 0 || translation == nullptr ||
+        translationLength == 0) {
+      continue;
+    }
+    visit(std::string_view(original, originalLength),
+          std::string_view(translation, translationLength));
+  }
+}
+
 }  // namespace inspect

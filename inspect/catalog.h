@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace inspect {
 
@@ -27,6 +29,18 @@ class Catalog {
   // the form for `count`, or nullptr. A catalog of one plural form (Japanese)
   // has one form for every count; one of two takes the first for 1.
   const char* FindPlural(const char* singular, std::uint64_t count) const;
+
+  // How many forms a plural message has in this language (the header's
+  // nplurals; 2 when it says nothing).
+  std::uint32_t PluralForms() const { return pluralForms; }
+
+  // Calls visit(original, translation) for every message that has a
+  // translation, in the catalog's order (sorted by original), the header
+  // left out. As in the catalog, a plural message's original is its
+  // singular, a zero byte and its plural, and its translation is its forms,
+  // each but the last followed by a zero byte.
+  void ForEach(const std::function<void(std::string_view original, std::string_view translation)>&
+                   visit) const;
 
  private:
   // The index of `message` among the catalog's originals, or -1.

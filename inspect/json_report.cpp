@@ -309,7 +309,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   }
   std::vector<Problem> problems = file.problems;
   if (listing.cut) {
-    problems.push_back(ReportCut(*listing.cut, bound, options.language));
+    problems.push_back(ReportCut(*listing.cut, bound, file.size, options.language));
   }
   std::string list;
   AppendProblems(list, problems);

@@ -45,6 +45,10 @@ class Language {
   // "ja", or "en" for English.
   const std::string& Code() const { return code; }
 
+  // The catalog compiled into the program that this language's words come
+  // from; nullptr for English, and where gettext supplies them.
+  const Catalog* CompiledCatalog() const { return catalog; }
+
   // `text` in this language with %1$s, %2$s, ... replaced by the arguments
   // (%% is a percent sign). A placeholder without its argument stays as it is.
   std::string Format(const char* text, std::initializer_list<std::string> args = {}) const;

@@ -25,14 +25,23 @@ std::uint64_t ReportSizeBound(std::int64_t fileSize) {
   return 16 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) + std::uint64_t{1024} * 1024;
 }
 
-Problem ReportCut(TrackRef at, std::uint64_t bound, const Language& language) {
+Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
+                  const Language& language) {
   Problem problem;
   problem.code = "report_cut";
-  problem.text = language.Format(
-      "The report lists no tracks from image %1$s track %2$s on: listing them would take it past "
-      "%3$s bytes (16 bytes for each byte of the file and 1 MiB). Only a crafted or badly "
-      "damaged file has so many tracks with so much to say.",
-      {Num(at.image), Num(at.track), Num(bound)});
+  const std::initializer_list<std::string> args = {Num(at.image), Num(at.track), Num(bound)};
+  problem.text =
+      bound == ReportSizeBound(fileSize)
+          ? language.Format(
+                "The report lists no tracks from image %1$s track %2$s on: listing them would "
+                "take it past %3$s bytes (16 bytes for each byte of the file and 1 MiB). Only a "
+                "crafted or badly damaged file has so many tracks with so much to say.",
+                args)
+          : language.Format(
+                "The report lists no tracks from image %1$s track %2$s on: listing them would "
+                "take it past %3$s bytes, the most it may take here. Only a crafted or badly "
+                "damaged file has so many tracks with so much to say.",
+                args);
   problem.firstUnlisted = at;
   return problem;
 }

@@ -50,8 +50,12 @@ class CountingStream {
 // where they would leave less than this below the bound.
 inline constexpr std::uint64_t REPORT_RESERVE = std::uint64_t{256} * 1024;
 
-// The problem report_cut: the report lists no more tracks from `at` on.
-Problem ReportCut(TrackRef at, std::uint64_t bound, const Language& language);
+// The problem report_cut: the report lists no more tracks from `at` on, to
+// stay within `bound` bytes; its words say why when that is the default
+// bound of a file of `fileSize` bytes (ReportSizeBound), and give the number
+// alone for a bound its caller set.
+Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
+                  const Language& language);
 
 // What the runs do in each track of one image: '^' a run reads it, 'x' a run
 // stops there, ' ' neither.

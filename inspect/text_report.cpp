@@ -182,7 +182,8 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
       std::string runs = PadColumns("  " + language.Format("runs"), 12);
       bool anyRun = false;
       for (std::int32_t cylinder = from; cylinder <= to; ++cylinder) {
-        const std::size_t track = 2 * static_cast<std::size_t>(cylinder) + head;
+        const std::size_t track =
+            2 * static_cast<std::size_t>(cylinder) + static_cast<std::size_t>(head);
         row += map[track];
         runs += marks[track];
         anyRun = anyRun || marks[track] != ' ';
@@ -354,7 +355,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     }
   }
   if (budget.cut) {
-    out << '\n' << Wrap(ReportCut(*budget.cut, bound, language).text, 0) << '\n';
+    out << '\n' << Wrap(ReportCut(*budget.cut, bound, file.size, language).text, 0) << '\n';
   }
   out.flush();
   if (!out) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "d88/d88_reader.h"
+#include "inspect/report.h"
 #include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
 
@@ -139,6 +142,38 @@ const BoundCase BOUND_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(CraftedFiles, ReportBoundTest, ::testing::ValuesIn(BOUND_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A bound set by the caller (the page's) below the default: the report stays
+// within it, and its report_cut gives that bound without the default's
+// reason. The default's report of this file is cut too, later.
+TEST(CallerBoundTest, ABoundSetByTheCallerCutsTheListingThere) {
+  const Bytes disk = SixtyFourImagesOfNothing();
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.Open(disk.data(), disk.size()));
+  inspect::ReportOptions options;
+  options.sectors = true;
+  options.maxBytes = std::uint64_t{300} * 1024;
+  std::ostringstream out;
+  inspect::WriteJsonReport(reader, "disk.d88", options, out);
+  EXPECT_LE(out.str().size(), options.maxBytes);
+  const Json report = Json::parse(out.str());
+  ASSERT_EQ(Codes(report["problems"]), std::vector<std::string>{"report_cut"});
+  const std::string text = report["problems"][0]["text"];
+  EXPECT_NE(text.find("past 307200 bytes, the most it may take here."), std::string::npos) << text;
+
+  const Json unbounded = Report(disk);
+  ASSERT_EQ(Codes(unbounded["problems"]), std::vector<std::string>{"report_cut"});
+  const std::string defaultText = unbounded["problems"][0]["text"];
+  EXPECT_NE(defaultText.find("past " + std::to_string(Bound(disk.size())) +
+                             " bytes (16 bytes for each byte of the file and 1 MiB)."),
+            std::string::npos)
+      << defaultText;
+  const auto position = [](const Json& ref) {
+    return ref["image"].get<int>() * 164 + ref["track"].get<int>();
+  };
+  EXPECT_GT(position(unbounded["problems"][0]["first_unlisted"]),
+            position(report["problems"][0]["first_unlisted"]));
+}
 
 // In the repeated file, every sector header is listed once: image k's tracks
 // all start where image k+1's do not yet, so each image lists the headers

@@ -1,23 +1,90 @@
 // The page: hands the chosen disk file to the WebAssembly module (ruraza's and
-// ruraza-inspect's own code) and draws what it reports. Nothing here reads the
-// D88 format: the report, the runs and the five files all come from the
-// module.
+// ruraza-inspect's own code) and draws what it reports. Everything the page
+// says about the disk comes from the module's JSON report (docs/json-report.md)
+// and its texts; the five files are the module's too. This script reads and
+// joins the chosen files, draws the report, downloads the files, computes
+// checksums of bytes (SHA-1 by the browser's Web Crypto, CRC32 by crc32.js),
+// and speaks the user's language with the catalog compiled into the module.
 'use strict';
 
 (function () {
-  // The page keeps the disk file in memory twice over (as read, and in the
-  // module's file system). 256 MiB is far above any real D88 file (64 images
-  // of a 1.2 MB disk are 82 MB) and well within a browser tab.
+  // The disk file lives in the module's memory while it is shown. 256 MiB is
+  // far above any real D88 file (64 images of a 1.2 MB disk are 82 MB) and
+  // well within a browser tab.
   const MAX_FILE_BYTES = 256 * 1024 * 1024;
-  // A report this large comes only from a malformed file (tracks that share
-  // their sectors over and over); the page would not show it usefully.
+  // The module stops listing tracks before its report grows past this (or
+  // past its own bound for the file, if less): only a crafted file comes near.
   const MAX_REPORT_BYTES = 128 * 1024 * 1024;
+  const READ_CHUNK = 64 * 1024 * 1024;
+  const CRC_CHUNK = 4 * 1024 * 1024;
   const CYLINDERS_PER_BAND = 41;
+  const LANGUAGES = ['en', 'ja'];
+  const LANGUAGE_KEY = 'ruraza-language';
+  // The problem codes that say why a file does not look like a D88 disk
+  // image (the report's looks_like_d88).
+  const NOT_D88_CODES = new Set(['no_image', 'media_type_unknown', 'write_protect_unknown',
+    'disk_size_below_header', 'header_unreadable']);
 
   const $ = (id) => document.getElementById(id);
-  let wasmModule = null; // compiled once, instantiated afresh for every disk
-  let current = null; // the files shown: { files, result }
-  let runCount = 0; // a newer choice makes an older run's result stale
+  const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
+
+  let module = null; // the one instance of the module
+  let language = 'en';
+  let catalog = { plural_forms: 2, messages: {} };
+  // The disk shown: its files, its name in the report, and its bytes in the
+  // module's memory.
+  let disk = null;
+  // What the page shows of it: the report, the five files' bytes, checksums.
+  let shown = null;
+  let runCount = 0; // a newer choice makes an older run's work stale
+  // The status line and the error, as functions: a change of language writes
+  // them again.
+  let statusText = null;
+  let errorText = null;
+
+  // --- Words. Every text of the page is a message of the catalog: tr() for
+  // one, trn() for one whose form follows a count. %1$s..%9$s are replaced
+  // by the arguments, %% by a percent sign, as the module's own texts are.
+
+  function substitute(text, args) {
+    return text.replace(/%(%|([1-9])\$s)/g, (match, what, digit) => {
+      if (what === '%') return '%';
+      const index = Number(digit) - 1;
+      return index < args.length ? String(args[index]) : match;
+    });
+  }
+
+  function tr(text, ...args) {
+    const words = catalog.messages[text];
+    return substitute(typeof words === 'string' ? words : text, args);
+  }
+
+  function trn(singular, plural, count, ...args) {
+    const forms = catalog.messages[singular];
+    let words = count === 1 ? singular : plural;
+    if (Array.isArray(forms) && forms.length > 0) {
+      const form = catalog.plural_forms === 1 || count === 1 ? 0 : 1;
+      words = forms[Math.min(form, forms.length - 1)];
+    }
+    return substitute(words, args);
+  }
+
+  // A translated text whose placeholders stand for nodes (code, quotes); a
+  // node that stands in two places is copied.
+  function withNodes(text, ...nodes) {
+    return text.split(/(%[1-9]\$s)/).map((part) => {
+      const match = /^%([1-9])\$s$/.exec(part);
+      return match && Number(match[1]) <= nodes.length
+        ? nodes[Number(match[1]) - 1].cloneNode(true) : part;
+    });
+  }
+
+  // "A", "A and B", "A, B and C" in the page's language.
+  function listText(items) {
+    if (items.length <= 1) return items.join('');
+    return items.slice(0, -1).join(tr(', ')) + tr(' and ') + items[items.length - 1];
+  }
 
   // --- Small helpers.
 
@@ -28,7 +95,7 @@
       else if (key === 'text') node.textContent = value;
       else node.setAttribute(key, value);
     }
-    for (const child of children) {
+    for (const child of children.flat()) {
       if (child != null) node.append(child);
     }
     return node;
@@ -42,6 +109,17 @@
     return node;
   }
 
+  const code = (text) => el('code', { text });
+
+  // `text` as the text of markup or of an attribute's value in quotes.
+  function escapeMarkup(text) {
+    return String(text).replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
+  }
+
+  function fill(id, ...content) {
+    $(id).replaceChildren(...content.flat());
+  }
+
   // 1234567 as "1,234,567". (toLocaleString would load the browser's
   // locale data first, which costs more than reading a disk.)
   function grouped(count) {
@@ -49,293 +127,430 @@
   }
 
   function bytesText(count) {
-    if (count < 1024 * 1024) return grouped(count) + ' bytes';
-    return (count / (1024 * 1024)).toFixed(1) + ' MiB (' + grouped(count) + ' bytes)';
+    if (count < 1024 * 1024) return trn('%1$s byte', '%1$s bytes', count, grouped(count));
+    return tr('%1$s MiB (%2$s bytes)', (count / (1024 * 1024)).toFixed(1), grouped(count));
   }
 
   function hex(value) {
     return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
   }
 
-  function range(start, length) {
-    return start + '..' + (start + length - 1);
-  }
-
   function nextFrame() {
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
   }
 
+  function pause() {
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }
+
   function setStatus(text) {
-    $('status').textContent = text;
+    statusText = text;
+    $('status').textContent = text ? text() : '';
   }
 
   function showError(text) {
+    errorText = text;
     const box = $('error');
-    box.textContent = text;
+    box.textContent = text();
     box.hidden = false;
     $('result').hidden = true;
-    current = null;
+    shown = null;
     box.focus();
   }
 
   function clearError() {
+    errorText = null;
     $('error').hidden = true;
     $('error').textContent = '';
   }
 
-  // --- Running the module.
+  // --- The module: one instance for every disk.
 
-  async function loadModule() {
-    const response = await fetch('ruraza.wasm');
-    if (!response.ok) throw new Error('ruraza.wasm: ' + response.status + ' ' + response.statusText);
-    wasmModule = await WebAssembly.compile(await response.arrayBuffer());
-    spare = newInstance();
-    await spare;
+  // Calls `body` with a zero-ended copy of `text` in the module's memory.
+  function withCString(text, body) {
+    const bytes = encoder.encode(text);
+    const pointer = module._malloc(bytes.length + 1);
+    if (!pointer) throw new Error(tr('the page has not enough memory'));
+    try {
+      module.HEAPU8.set(bytes, pointer);
+      module.HEAPU8[pointer + bytes.length] = 0;
+      return body(pointer);
+    } finally {
+      module._free(pointer);
+    }
   }
 
-  // A fresh instance of the compiled module: fresh memory, so ruraza's work
-  // buffer starts as zeros as it does in a new process.
-  function newInstance() {
-    return createRurazaModule({
-      instantiateWasm(imports, done) {
-        WebAssembly.instantiate(wasmModule, imports).then((instance) => done(instance));
-        return {};
-      },
-      print: () => {},
-      printErr: () => {},
+  function catalogFor(code) {
+    const text = withCString(code, (name) => {
+      const pointer = module._RurazaCatalog(name) >>> 0;
+      const heap = module.HEAPU8;
+      return decoder.decode(heap.subarray(pointer, heap.indexOf(0, pointer)));
     });
+    return JSON.parse(text);
   }
 
-  // The instance for the next disk, made while the page waits for it.
-  let spare = null;
+  // Puts the bytes of `files`, one after the other (disk A, then disk B: as
+  // `cat A.d88 B.d88 > AB.d88`), into the module's memory; returns where.
+  async function readIntoModule(files, total, run) {
+    const pointer = module._malloc(Math.max(total, 1)) >>> 0;
+    if (!pointer) throw new UserError(() => tr('The page has not enough memory for %1$s.', bytesText(total)));
+    try {
+      let at = 0;
+      for (const file of files) {
+        for (let from = 0; from < file.size; from += READ_CHUNK) {
+          const chunk = new Uint8Array(await file.slice(from, from + READ_CHUNK).arrayBuffer());
+          if (run !== runCount) throw new Stale();
+          if (at + chunk.length > total) break;
+          module.HEAPU8.set(chunk, pointer + at);
+          at += chunk.length;
+        }
+      }
+      if (at !== total) throw new Error(tr('the file changed while it was read'));
+      return pointer;
+    } catch (error) {
+      module._free(pointer);
+      throw error;
+    }
+  }
 
-  // Runs the module on the bytes of one disk file; returns the report, the
-  // runs and the five files, or throws. Each disk gets an instance of its
-  // own: one that has run once is never used again.
-  async function runModule(bytes, fileName) {
-    const module = await (spare || newInstance());
-    spare = newInstance();
-    const FS = module.FS;
-    FS.mkdir('/in');
-    FS.mkdir('/out');
-    FS.writeFile('/in/disk.d88', bytes, { canOwn: true });
-    const status = module.ccall('RurazaRun', 'number', ['string', 'string', 'string'],
-      ['/in/disk.d88', fileName, '/out']);
-    if (status === 1) throw new Error('the file could not be opened');
-    if (status !== 0) {
-      throw new Error(FS.readFile('/out/messages.txt', { encoding: 'utf8' }).trim() ||
-        'the files could not be written');
+  function dropDisk() {
+    if (disk && module) module._free(disk.pointer);
+    disk = null;
+    shown = null;
+  }
+
+  // The module's report on the disk in `code`'s language, and the five files.
+  function inspectDisk(code) {
+    const result = withCString(disk.name, (name) => withCString(code, (words) =>
+      module._RurazaInspect(disk.pointer, disk.size, name, words, MAX_REPORT_BYTES))) >>> 0;
+    if (!result) throw new Error(tr('the module could not open its bytes'));
+    try {
+      const start = module._RurazaReport(result) >>> 0;
+      const size = module._RurazaReportSize(result) >>> 0;
+      const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(start, start + size)));
+      const outputs = report.outputs.map((output, index) => {
+        const at = module._RurazaFile(result, index) >>> 0;
+        return module.HEAPU8.slice(at, at + (module._RurazaFileSize(result, index) >>> 0));
+      });
+      return { report, outputs };
+    } finally {
+      module._RurazaFree(result);
     }
-    if (FS.stat('/out/report.json').size > MAX_REPORT_BYTES) {
-      throw new Error('its report is too large to show; ruraza-inspect on the command line ' +
-        'can write it');
+  }
+
+  class UserError extends Error {
+    constructor(text) {
+      super('');
+      this.text = text;
     }
-    const report = JSON.parse(FS.readFile('/out/report.json', { encoding: 'utf8' }));
-    const runs = JSON.parse(FS.readFile('/out/runs.json', { encoding: 'utf8' }));
-    const outputs = report.outputs.map((output) => FS.readFile('/out/' + output.file));
-    return { report, runs, outputs };
+  }
+  class Stale extends Error {}
+
+  // --- Checksums: lower-case hex, as ruraza-inspect gives them.
+
+  async function crc32Of(view, length, run) {
+    let crc = 0;
+    for (let at = 0; at < length || at === 0; at += CRC_CHUNK) {
+      if (run !== runCount) throw new Stale();
+      crc = CRC32.buf(view().subarray(at, Math.min(length, at + CRC_CHUNK)), crc);
+      if (at + CRC_CHUNK >= length) break;
+      await pause();
+    }
+    return (crc >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // Web Crypto copies the bytes when called: the view may move after.
+  async function sha1Of(bytes) {
+    if (!window.crypto || !crypto.subtle) return null; // only served over HTTPS or locally
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-1', bytes));
+    return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+  }
+
+  // Of bytes [from, to) of the disk in the module's memory.
+  async function diskSums(from, to, run) {
+    const view = () => module.HEAPU8.subarray(disk.pointer + from, disk.pointer + to);
+    const crc32 = await crc32Of(view, to - from, run);
+    if (run !== runCount) throw new Stale();
+    const sha1 = await sha1Of(view());
+    return { crc32, sha1 };
+  }
+
+  async function computeSums(run, started) {
+    try {
+      const sums = shown.sums;
+      for (let index = 0; index < shown.outputs.length; ++index) {
+        const bytes = shown.outputs[index];
+        sums.outputs[index] = { crc32: await crc32Of(() => bytes, bytes.length, run),
+          sha1: await sha1Of(bytes) };
+        fillSums('output-' + index);
+      }
+      sums.file = await diskSums(0, disk.size, run);
+      fillSums('file');
+      const report = shown.report;
+      for (const image of report.images) {
+        const end = Math.min(image.offset + image.disk_size, report.file_size);
+        sums.images[image.index] = await diskSums(image.offset, Math.max(image.offset, end), run);
+        fillSums('image-' + image.index);
+      }
+      if (run !== runCount) return;
+      document.body.dataset.checksumsInMs = (performance.now() - started).toFixed(1);
+    } catch (error) {
+      if (error instanceof Stale || run !== runCount) return;
+      shown.sums.failed = error.message;
+      for (const slot of document.querySelectorAll('[data-sums]')) drawSums(slot);
+    }
+  }
+
+  // Where the checksums of `key` ("file", "image-N", "output-N") stand,
+  // filled in when they are known; `of` names what they are of.
+  function sumsSlot(key, of) {
+    const slot = el('div', { class: 'sums' });
+    slot.dataset.sums = key;
+    slot.dataset.of = of;
+    drawSums(slot);
+    return slot;
+  }
+
+  function sumsOf(key) {
+    if (!shown) return null;
+    const [kind, index] = key.split('-');
+    if (kind === 'file') return shown.sums.file;
+    return (kind === 'image' ? shown.sums.images : shown.sums.outputs)[Number(index)] || null;
+  }
+
+  function drawSums(slot) {
+    const sums = sumsOf(slot.dataset.sums);
+    slot.replaceChildren();
+    for (const [name, field] of [['CRC32', 'crc32'], ['SHA-1', 'sha1']]) {
+      const line = el('div', { class: 'sum' }, el('span', { class: 'sum-name', text: name + ' ' }));
+      if (!sums && shown && shown.sums.failed) {
+        line.append(el('span', { class: 'quiet', text: tr('not computed: %1$s', shown.sums.failed) }));
+      } else if (!sums) {
+        line.append(el('span', { class: 'quiet', text: tr('computing…') }));
+      } else if (!sums[field]) {
+        line.append(el('span', { class: 'quiet',
+          text: tr('not computed: the browser computes it only for pages served over HTTPS') }));
+      } else {
+        const value = code(sums[field]);
+        const what = tr('the %1$s of %2$s', name, slot.dataset.of);
+        const button = el('button', { type: 'button', class: 'copy', text: tr('Copy'),
+          'aria-label': tr('Copy %1$s', what) });
+        button.addEventListener('click', () => copyText(sums[field], value, what));
+        line.append(value, ' ', button);
+      }
+      slot.append(line);
+    }
+  }
+
+  function fillSums(key) {
+    for (const slot of document.querySelectorAll('[data-sums="' + key + '"]')) drawSums(slot);
+  }
+
+  async function copyText(text, node, what) {
+    try {
+      await navigator.clipboard.writeText(text);
+      setStatus(() => tr('Copied %1$s.', what));
+    } catch (error) {
+      // No Clipboard API here (a page served over plain HTTP, an older
+      // browser): select the text and try the copy command.
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      let copied = false;
+      try {
+        copied = document.execCommand('copy');
+      } catch (ignored) {
+        copied = false;
+      }
+      setStatus(copied ? () => tr('Copied %1$s.', what)
+        : () => tr('Selected %1$s: copy it with Ctrl+C (on a Mac, ⌘C).', what));
+    }
   }
 
   // --- Reading the chosen files.
 
-  function byName(a, b) {
-    return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+  let collator = null;
+  // Disk A first: a number or disk letter in the names decides, case does not
+  // ("Game.d88" before "Game (Disk 2).d88", "disk_a" before "Disk_B").
+  function diskOrder(a, b) {
+    collator = collator || new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+    const stem = (name) => name.replace(/\.[^.]*$/, '');
+    return collator.compare(stem(a.name), stem(b.name)) || collator.compare(a.name, b.name) ||
+      (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
   }
-
-  async function readFiles(files) {
-    const total = files.reduce((sum, file) => sum + file.size, 0);
-    if (total > MAX_FILE_BYTES) {
-      throw new UserError((files.length === 1 ? files[0].name + ' is ' : 'The two files are ') +
-        bytesText(total) + ': this page holds disk files of up to 256 MiB. ruraza and ' +
-        'ruraza-inspect on the command line have no such limit.');
-    }
-    if (files.length === 1) return new Uint8Array(await files[0].arrayBuffer());
-    // Disk A, then disk B: as `cat A.d88 B.d88 > AB.d88`.
-    const joined = new Uint8Array(total);
-    let at = 0;
-    for (const file of files) {
-      joined.set(new Uint8Array(await file.arrayBuffer()), at);
-      at += file.size;
-    }
-    return joined;
-  }
-
-  class UserError extends Error {}
 
   async function readDisk(files) {
     const run = ++runCount;
     const started = performance.now();
+    const input = $('files');
     clearError();
     if (files.length === 0) return;
-    if (!wasmModule) {
-      showError('The page is still loading: choose the file again in a moment.');
+    const refuse = (text) => {
+      input.value = '';
+      setStatus(null);
+      showError(text);
+    };
+    if (!module) {
+      refuse(() => tr('The page is still loading: choose the file again in a moment.'));
       return;
     }
     if (files.length > 2) {
-      showError('Choose one D88 file, or two: disk A and disk B. ' + files.length +
-        ' files were given.');
-      setStatus('');
+      const count = files.length;
+      refuse(() => trn('Choose one D88 file, or two: disk A and disk B. %1$s file was given.',
+        'Choose one D88 file, or two: disk A and disk B. %1$s files were given.', count, count));
       return;
     }
+    const total = files.reduce((sum, file) => sum + file.size, 0);
     const names = files.map((file) => file.name);
-    setStatus('Reading ' + names.join(' and ') + '…');
+    if (total > MAX_FILE_BYTES) {
+      refuse(files.length === 1
+        ? () => tr('%1$s is %2$s: this page holds disk files of up to 256 MiB. ruraza and ' +
+          'ruraza-inspect on the command line have no such limit.', names[0], bytesText(total))
+        : () => tr('The two files are %1$s: this page holds disk files of up to 256 MiB. ' +
+          'ruraza and ruraza-inspect on the command line have no such limit.', bytesText(total)));
+      return;
+    }
+    setStatus(() => tr('Reading %1$s…', listText(names)));
+    dropDisk();
+    delete document.body.dataset.checksumsInMs;
     await nextFrame();
     try {
-      const bytes = await readFiles(files);
-      const result = await runModule(bytes, names.join(' + '));
       if (run !== runCount) return;
-      const headerSize = result.runs.image_header_size;
-      if (result.report.images.length === 0) {
-        throw new UserError(names.join(' + ') + ' is not a D88 disk file: ' +
-          (bytes.length < headerSize
-            ? 'at ' + bytesText(bytes.length) + ' it is too short to hold even one disk ' +
-              'image header (' + headerSize + ' bytes).'
-            : 'it holds no disk image.'));
-      }
-      current = { files, result };
-      render(files, result);
+      const pointer = await readIntoModule(files, total, run);
+      disk = { files, name: names.join(' + '), pointer, size: total };
+      shown = inspectDisk(language);
+      shown.sums = { file: null, images: [], outputs: [] };
+      render();
       await nextFrame();
       const elapsed = performance.now() - started;
       document.body.dataset.shownInMs = elapsed.toFixed(1);
-      setStatus('Read ' + names.join(' and ') + ' and showed it in ' + Math.round(elapsed) +
-        ' ms.');
+      setStatus(() => tr('Read %1$s and showed it in %2$s ms.', listText(names),
+        Math.round(elapsed)));
+      input.value = '';
+      await computeSums(run, started);
     } catch (error) {
-      if (run !== runCount) return;
-      setStatus('');
-      if (error instanceof UserError) showError(error.message);
-      else showError('The page could not read ' + names.join(' + ') + ': ' + error.message + '.');
-    } finally {
-      $('files').value = '';
+      if (error instanceof Stale || run !== runCount) return;
+      input.value = '';
+      if (error instanceof WebAssembly.RuntimeError) restartModule();
+      dropDisk();
+      setStatus(null);
+      const name = names.join(' + ');
+      if (error instanceof UserError) showError(error.text);
+      else showError(() => tr('The page could not read %1$s: %2$s.', name, error.message));
     }
+  }
+
+  // After the module stopped (out of memory, say): a new instance for the
+  // next disk. The bytes in the old one are gone with it.
+  function restartModule() {
+    module = null;
+    disk = null;
+    $('files').disabled = true;
+    loadModule().then(() => {
+      $('files').disabled = false;
+    }, () => {});
   }
 
   // --- What the report says.
 
-  function render(files, { report, runs, outputs }) {
-    renderFile(files, report, runs);
+  function render() {
+    const { report, outputs } = shown;
+    renderWarnings(report);
+    renderFile(report);
     renderOutputs(report, outputs);
-    renderImages(report, runs);
-    renderMaps(report, runs);
+    renderImages(report);
+    renderMaps(report);
     $('result').hidden = false;
   }
 
-  function renderFile(files, report, runs) {
-    const facts = $('file-facts');
-    facts.replaceChildren();
-    const add = (term, value) => facts.append(el('dt', { text: term }), el('dd', { text: value }));
-    if (files.length === 2) {
-      add('Disk A', files[0].name + ', ' + bytesText(files[0].size));
-      add('Disk B', files[1].name + ', ' + bytesText(files[1].size));
-      add('Joined', bytesText(report.file_size));
-    } else {
-      add('File', report.file);
-      add('Size', bytesText(report.file_size));
+  // The file's problems, first of all whether it looks like a D88 disk image.
+  function renderWarnings(report) {
+    const box = $('warnings');
+    box.replaceChildren();
+    if (!report.looks_like_d88) {
+      const reasons = report.problems.filter((problem) => NOT_D88_CODES.has(problem.code))
+        .map((problem) => problem.text);
+      if (report.images.length > 0) {
+        for (const problem of report.images[0].problems) {
+          if (NOT_D88_CODES.has(problem.code)) reasons.push(tr('image 0: %1$s', problem.text));
+        }
+      }
+      box.append(el('div', { class: 'warning verdict' },
+        el('p', { class: 'verdict-title', text: tr('%1$s does not look like a D88 disk image:',
+          report.file) }),
+        el('ul', {}, reasons.map((text) => el('li', { text })))));
     }
-    add('Disk images', String(report.images.length));
-    $('joined').hidden = files.length !== 2;
-
-    const warnings = $('warnings');
-    warnings.replaceChildren();
-    const count = report.images.length;
-    const needing = runs.runs.filter((run) => run.image >= count).map((run) => run.file);
-    if (needing.length > 0) {
-      const missing = [...new Set(runs.runs.filter((run) => run.image >= count)
-        .map((run) => 'image ' + run.image))];
-      warnings.append(el('p', {
-        class: 'warning',
-        text: 'Warning: this file holds only ' + (count === 1 ? 'one disk image' : count +
-          ' disk images') + '. ruraza reads image 0 (disk A) and image 1 (disk B) of one file: ' +
-          missing.join(' and ') + (missing.length === 1 ? ' is' : ' are') + ' missing, so ' +
-          listText(needing) + ' cannot be complete. If disk B was saved to a file of its own, ' +
-          'choose both files together, disk A first.',
-      }));
+    for (const problem of report.problems) {
+      if (!report.looks_like_d88 && NOT_D88_CODES.has(problem.code)) continue;
+      const warning = el('p', { class: 'warning' }, el('strong', { text: tr('Warning:') }), ' ',
+        problem.text);
+      warning.dataset.code = problem.code;
+      if (problem.command) warning.append(' ', code(problem.command));
+      box.append(warning);
     }
   }
 
-  function listText(items) {
-    if (items.length <= 1) return items.join('');
-    return items.slice(0, -1).join(', ') + ' and ' + items[items.length - 1];
+  // The images that lie in bytes [from, to) of the file, as "image 0 "NAME"".
+  function imagesIn(report, from, to) {
+    return report.images.filter((image) => image.offset >= from && image.offset < to)
+      .map((image) => tr('image %1$s "%2$s"', image.index, image.name));
+  }
+
+  function renderFile(report) {
+    const facts = $('file-facts');
+    facts.replaceChildren();
+    const add = (term, ...value) => facts.append(el('dt', { text: term }), el('dd', {}, ...value));
+    const files = disk.files;
+    if (files.length === 2) {
+      let from = 0;
+      files.forEach((file, index) => {
+        const images = imagesIn(report, from, from + file.size);
+        from += file.size;
+        add(index === 0 ? tr('Disk A') : tr('Disk B'), tr('%1$s, %2$s', file.name,
+          bytesText(file.size)), images.length > 0 ? ' — ' + images.join(tr(', ')) : null);
+      });
+      add(tr('Joined'), bytesText(report.file_size));
+    } else {
+      add(tr('File'), report.file);
+      add(tr('Size'), bytesText(report.file_size));
+    }
+    add(tr('Disk images'), String(report.images.length));
+    add(tr('Checksums'), sumsSlot('file', report.file));
+    $('joined').hidden = files.length !== 2;
   }
 
   // --- The five files.
 
-  function sectorText(from) {
-    return 'image ' + from.image + ' track ' + from.track + ' C' + from.c + ' H' + from.h;
-  }
-
-  // Pieces of whole consecutive sectors of one run read as one line, as
-  // ruraza-inspect's text report puts them ("R6..R9").
-  function groupPieces(pieces) {
-    const groups = [];
-    for (const piece of pieces) {
-      const last = groups.length > 0 ? groups[groups.length - 1] : null;
-      const tail = last ? last[last.length - 1] : null;
-      const joins = tail && tail.from !== 'zero' && piece.from !== 'zero' &&
-        tail.read_by === piece.read_by && tail.from.image === piece.from.image &&
-        tail.from.track === piece.from.track && tail.from.c === piece.from.c &&
-        tail.from.h === piece.from.h && tail.from.n === piece.from.n &&
-        piece.from.r === tail.from.r + 1 && piece.from.offset === 0 &&
-        tail.from.offset + tail.length === 128 * 2 ** tail.from.n;
-      if (joins) last.push(piece);
-      else groups.push([piece]);
-    }
-    return groups;
-  }
-
-  function groupText(group, fileName) {
-    const first = group[0];
-    const last = group[group.length - 1];
-    const length = last.start + last.length - first.start;
-    let text = 'bytes ' + range(first.start, length) + ': ';
-    if (first.from === 'zero') return { text: text + 'zero', kind: 'zero', length };
-    let source = sectorText(first.from) + ' R' + first.from.r;
-    if (group.length > 1) source += '..R' + last.from.r;
-    const lastByte = last.from.offset + last.length - 1;
-    const wholeStart = first.from.offset === 0;
-    const wholeEnd = lastByte === 128 * 2 ** last.from.n - 1;
-    if (group.length === 1 && !(wholeStart && wholeEnd)) {
-      source += ', bytes ' + first.from.offset + '..' + lastByte + ' of the sector';
-    } else if (group.length > 1) {
-      if (!wholeStart) source += ', from byte ' + first.from.offset + ' of R' + first.from.r;
-      if (!wholeEnd) source += (wholeStart ? ',' : '') + ' to byte ' + lastByte + ' of R' + last.from.r;
-    }
-    if (first.read_by === fileName) return { text: text + source, kind: 'own', length };
-    return {
-      text: text + 'not read by this run: left in the buffer by ' + first.read_by + "'s run (" +
-        source + ')',
-      kind: 'left',
-      length,
-    };
-  }
-
   function renderOutputs(report, outputs) {
-    const complete = report.outputs.filter((output) => output.complete).length;
-    $('outputs-summary').textContent = complete === 5
-      ? 'All five files are complete.'
-      : (5 - complete) + ' of the five files ' + (5 - complete === 1 ? 'is' : 'are') +
-        ' not complete: they carry zeros or bytes left over from other files, as ruraza ' +
-        'writes them. See why below.';
+    const incomplete = report.outputs.filter((output) => !output.complete).length;
+    $('outputs-summary').textContent = incomplete === 0
+      ? tr('All five files are complete.')
+      : trn('%1$s of the five files is not complete: it carries zeros or bytes left over from ' +
+        'other files, as ruraza writes it. See why below.',
+      '%1$s of the five files are not complete: they carry zeros or bytes left over from ' +
+        'other files, as ruraza writes them. See why below.', incomplete, incomplete);
     const list = $('outputs');
     list.replaceChildren();
     report.outputs.forEach((output, index) => {
       const card = el('article', { class: 'output' + (output.complete ? '' : ' incomplete') });
-      const heading = el('h3', {}, el('code', { text: output.file }),
-        ' ' + grouped(output.size) + ' bytes');
+      const heading = el('h3', {}, code(output.file), ' ' + bytesText(output.size));
       const state = output.complete
-        ? el('p', { class: 'state ok', text: '✓ Complete' })
-        : el('p', { class: 'state bad', text: '⚠ Incomplete: ' + output.cause });
+        ? el('p', { class: 'state ok', text: '✓ ' + tr('Complete') })
+        : el('p', { class: 'state bad', text: '⚠ ' + tr('Incomplete: %1$s', output.cause) });
       const bar = el('div', { class: 'bar', 'aria-hidden': 'true' });
       const lines = el('ul', { class: 'pieces' });
-      for (const group of groupPieces(output.pieces)) {
-        const { text, kind, length } = groupText(group, output.file);
-        bar.append(el('span', { class: kind }));
-        bar.lastChild.style.flexGrow = String(length);
-        lines.append(el('li', { class: kind, text }));
+      for (const group of output.groups) {
+        const part = el('span', { class: group.kind });
+        part.style.flexGrow = String(group.length);
+        bar.append(part);
+        lines.append(el('li', { class: group.kind, text: group.text }));
       }
-      const button = el('button', { type: 'button', class: 'download', text: 'Download ' +
-        output.file });
+      const button = el('button', { type: 'button', class: 'download', text: output.complete
+        ? tr('Download %1$s', output.file) : tr('Download %1$s (incomplete)', output.file) });
       button.addEventListener('click', () => download(output.file, outputs[index]));
-      card.append(heading, state, bar, lines, button);
+      card.append(heading, state, bar, lines, sumsSlot('output-' + index, output.file), button);
       list.append(card);
     });
   }
@@ -350,229 +565,270 @@
   }
 
   function downloadZip() {
-    if (!current) return;
+    if (!shown) return;
+    const { report, outputs } = shown;
+    const incomplete = report.outputs.filter((output) => !output.complete)
+      .map((output) => output.file);
+    if (incomplete.length > 0 && !window.confirm(trn(
+      '%1$s is not complete: it carries zeros or bytes left over from other files. Put it in ' +
+        'the zip all the same?',
+      '%1$s are not complete: they carry zeros or bytes left over from other files. Put them ' +
+        'in the zip all the same?', incomplete.length, listText(incomplete)))) {
+      setStatus(() => tr('No zip was made.'));
+      return;
+    }
     const entries = {};
-    current.result.report.outputs.forEach((output, index) => {
-      entries[output.file] = [current.result.outputs[index], { level: 0 }];
+    report.outputs.forEach((output, index) => {
+      entries[output.file] = [outputs[index], { level: 0 }];
     });
-    const stem = current.files[0].name.replace(/\.[^.]*$/, '') || 'disk';
+    const stem = disk.files[0].name.replace(/\.[^.]*$/, '') || 'disk';
     download(stem + '-KUV.zip', fflate.zipSync(entries), 'application/zip');
   }
 
   // --- The images.
 
-  function mediaText(type, names) {
-    return names[String(type)] || hex(type);
+  function protectText(image) {
+    if (image.protected === null) return tr('yes (%1$s)', hex(image.write_protect));
+    return image.protected ? tr('yes') : tr('no');
   }
 
-  function protectText(value) {
-    if (value === 0) return 'no';
-    return value === 0x10 ? 'yes' : 'yes (' + hex(value) + ')';
-  }
-
-  function trackProblems(image) {
-    return image.tracks.filter((track) => track.problems.length > 0).length;
-  }
-
-  function renderImages(report, runs) {
+  function renderImages(report) {
+    const head = $('images-head');
+    const columns = ['#', tr('Offset'), tr('Disk size'), tr('Media'), tr('Protected'), tr('Name'),
+      tr('Problems')];
+    head.replaceChildren(...columns.map((text) => el('th', { scope: 'col', text })));
     const body = $('images').tBodies[0];
     body.replaceChildren();
     for (const image of report.images) {
-      const problems = image.problems.slice();
-      const tracks = trackProblems(image);
-      if (tracks > 0) problems.push(tracks + (tracks === 1 ? ' track' : ' tracks') + ' with problems');
-      body.append(el('tr', {},
+      const problems = image.problems.map((problem) => problem.text);
+      const tracks = image.tracks.filter((track) => track.problems.length > 0).length;
+      if (tracks > 0) {
+        problems.push(trn('%1$s track with problems', '%1$s tracks with problems', tracks, tracks));
+      }
+      body.append(el('tr', { class: 'image' },
         el('td', { text: String(image.index) }),
         el('td', { class: 'number', text: String(image.offset) }),
         el('td', { class: 'number', text: String(image.disk_size) }),
-        el('td', { text: mediaText(image.media_type, runs.media_names) }),
-        el('td', { text: protectText(image.write_protect) }),
+        el('td', { text: image.media_name === null ? hex(image.media_type) : image.media_name }),
+        el('td', { text: protectText(image) }),
         el('td', { class: 'name', text: image.name }),
-        el('td', { text: problems.length > 0 ? problems.join('; ') : 'none' })));
+        el('td', { text: problems.length > 0 ? problems.join(tr('; ')) : tr('none') })));
+      // Its checksums on a line of their own below.
+      const slot = sumsSlot('image-' + image.index, tr('image %1$s', image.index));
+      slot.classList.add('inline');
+      body.append(el('tr', { class: 'image-sums' }, el('td', {}),
+        el('td', { colspan: String(columns.length - 1) }, slot)));
     }
   }
 
-  // --- The track maps.
+  // --- The track maps: one cell per cylinder and head, as the report places
+  // each track, with the marks of the runs that read the image.
 
-  // For each track of one image: which runs read it, and where one stops.
-  function runMarks(runs, imageIndex) {
+  const cellKey = (cylinder, head) => cylinder + '/' + head;
+
+  function runMarks(report, image) {
     const marks = new Map();
-    for (const run of runs.runs) {
-      if (run.image !== imageIndex || !run.image_found) continue;
+    for (const output of report.outputs) {
+      const run = output.run;
+      if (run.image !== image.index || !run.image_found) continue;
       for (const piece of run.pieces) {
-        if (!marks.has(piece.track)) marks.set(piece.track, { reads: [], stops: [] });
-        const mark = marks.get(piece.track);
-        if (piece.delivered < piece.length) mark.stops.push({ file: run.file, piece });
-        else mark.reads.push({ file: run.file, piece });
+        const key = cellKey(piece.cylinder, piece.head);
+        if (!marks.has(key)) marks.set(key, { reads: [], stops: [] });
+        const mark = marks.get(key);
+        // A piece delivered short is where the run stops.
+        (piece.delivered < piece.length ? mark.stops : mark.reads).push({ file: output.file, piece });
       }
     }
     return marks;
   }
 
-  function trackState(track) {
-    if (!track) return 'absent';
-    return track.problems.length > 0 ? 'problem' : 'track';
+  function cellSummary(cell) {
+    const { cylinder, head, track, mark } = cell;
+    const marked = mark && (mark.stops[0] || mark.reads[0]);
+    const number = track ? track.track : marked ? marked.piece.track : null;
+    const place = number === null ? tr('Cylinder %1$s head %2$s', cylinder, head)
+      : tr('Track %1$s, cylinder %2$s head %3$s', number, cylinder, head);
+    const facts = [track ? trn('%1$s sector', '%1$s sectors', track.sectors.length,
+      track.sectors.length) : tr('absent')];
+    if (track && track.problems.length > 0) {
+      facts.push(trn('%1$s problem', '%1$s problems', track.problems.length,
+        track.problems.length));
+    }
+    if (mark && mark.stops.length > 0) facts.push(tr('a run of ruraza stops here'));
+    else if (mark && mark.reads.length > 0) facts.push(tr('read by ruraza'));
+    return tr('%1$s: %2$s', place, facts.join(tr(', ')));
   }
 
-  function runState(mark) {
-    if (mark && mark.stops.length > 0) return ' stop';
-    return mark && mark.reads.length > 0 ? ' read' : '';
-  }
-
-  function trackSummary(index, track, mark) {
-    let text = 'Track ' + index + ', cylinder ' + Math.floor(index / 2) + ' head ' + index % 2 +
-      ': ';
-    if (!track) text += 'absent';
-    else text += track.sectors.length + (track.sectors.length === 1 ? ' sector' : ' sectors');
-    if (track && track.problems.length > 0) text += ', ' + track.problems.length + ' problem' +
-      (track.problems.length === 1 ? '' : 's');
-    if (mark && mark.stops.length > 0) text += ', a run of ruraza stops here';
-    else if (mark && mark.reads.length > 0) text += ', read by ruraza';
-    return text;
-  }
-
-  function renderMaps(report, runs) {
+  function renderMaps(report) {
     const maps = $('maps');
     maps.replaceChildren();
+    // Where the report stopped listing tracks, if it did.
+    const cut = report.problems.find((problem) => problem.code === 'report_cut');
     for (const image of report.images) {
-      maps.append(renderMap(image, runMarks(runs, image.index)));
+      maps.append(renderMap(image, runMarks(report, image), cut ? cut.first_unlisted : null));
     }
   }
 
-  function renderMap(image, marks) {
+  function renderMap(image, marks, unlisted) {
     const section = el('section', { class: 'map' });
-    const title = 'Image ' + image.index + ' "' + image.name + '"';
+    const title = tr('Image %1$s "%2$s"', image.index, image.name);
     section.append(el('h3', { text: title }));
-    const tracks = new Map(image.tracks.map((track) => [track.track, track]));
-    let lastCylinder = -1;
-    for (const index of [...tracks.keys(), ...marks.keys()]) {
-      lastCylinder = Math.max(lastCylinder, Math.floor(index / 2));
+    if (unlisted && image.index > unlisted.image) {
+      section.append(el('p', { class: 'warning', text: tr('The report lists none of the tracks ' +
+        'of this image: see the warning at the top.') }));
+    } else if (unlisted && image.index === unlisted.image) {
+      section.append(el('p', { class: 'warning', text: tr('The report lists no tracks of this ' +
+        'image from track %1$s on: see the warning at the top.', unlisted.track) }));
     }
-    if (lastCylinder < 0) {
-      section.append(el('p', { text: 'No tracks in its track table.' }));
+    const cylinders = image.cylinders;
+    if (cylinders === 0) {
+      section.append(el('p', { text: tr('No tracks in its track table.') }));
       return section;
+    }
+    const tracks = new Map(image.tracks.map((track) => [cellKey(track.cylinder, track.head), track]));
+    // Head 0 above head 1, and any other head the report places a track on.
+    let heads = 2;
+    for (const track of image.tracks) heads = Math.max(heads, track.head + 1);
+    for (const mark of marks.values()) {
+      for (const { piece } of [...mark.reads, ...mark.stops]) heads = Math.max(heads, piece.head + 1);
     }
 
     const details = el('div', { class: 'details', 'aria-live': 'polite' });
-    const cells = [];
-    const show = (index) => showTrack(details, image, index, tracks.get(index), marks.get(index));
+    const cells = []; // [head][cylinder]
+    const cellOf = new WeakMap(); // node -> cell
     const CELL = 21;
-    const LABEL = 52;
+    const LABEL = 60;
     const grid = el('div', { class: 'scroll' });
-    for (let from = 0; from <= lastCylinder; from += CYLINDERS_PER_BAND) {
-      const to = Math.min(lastCylinder, from + CYLINDERS_PER_BAND - 1);
+    for (let from = 0; from < cylinders; from += CYLINDERS_PER_BAND) {
+      const to = Math.min(cylinders - 1, from + CYLINDERS_PER_BAND - 1);
       const width = LABEL + (to - from + 1) * CELL + 2;
-      const height = 16 + 2 * (CELL + 8) + 2;
+      const height = 16 + heads * (CELL + 8) + 2;
       const picture = svg('svg', {
         width, height, viewBox: '0 0 ' + width + ' ' + height, role: 'grid',
-        'aria-label': title + ', cylinders ' + from + ' to ' + to,
+        'aria-label': tr('%1$s, cylinders %2$s to %3$s', title, from, to),
       });
-      const header = svg('g', { 'aria-hidden': 'true' });
+      // Written as markup and parsed once: a map has hundreds of cells,
+      // each of a few elements, and the parser makes them faster than
+      // calls one element and attribute at a time.
+      let markup = '<g aria-hidden="true">';
       for (let cylinder = from; cylinder <= to; ++cylinder) {
         if (cylinder % 5 === 0) {
-          header.append(svg('text', { x: LABEL + (cylinder - from) * CELL + CELL / 2, y: 11,
-            class: 'cylinder' }, String(cylinder)));
+          markup += '<text x="' + (LABEL + (cylinder - from) * CELL + CELL / 2) +
+            '" y="11" class="cylinder">' + cylinder + '</text>';
         }
       }
-      picture.append(header);
-      for (let head = 0; head < 2; ++head) {
+      markup += '</g>';
+      const drawn = []; // the cells, in the order of the markup
+      for (let head = 0; head < heads; ++head) {
         const y = 16 + head * (CELL + 8);
-        const row = svg('g', { role: 'row' });
-        row.append(svg('text', { x: 0, y: y + CELL - 5, class: 'head', 'aria-hidden': 'true' },
-          'head ' + head));
+        markup += '<g role="row"><text x="0" y="' + (y + CELL - 5) +
+          '" class="head" aria-hidden="true">' + escapeMarkup(tr('head %1$s', head)) + '</text>';
         for (let cylinder = from; cylinder <= to; ++cylinder) {
-          const index = 2 * cylinder + head;
-          const track = tracks.get(index);
-          const mark = marks.get(index);
+          const key = cellKey(cylinder, head);
+          const cell = { cylinder, head, track: tracks.get(key), mark: marks.get(key) };
+          const { track, mark } = cell;
           const x = LABEL + (cylinder - from) * CELL;
-          const state = trackState(track);
-          const cell = svg('g', { role: 'gridcell', class: 'cell ' + state + runState(mark),
-            tabindex: '-1',
-            'aria-label': trackSummary(index, track, mark) });
-          cell.dataset.track = String(index);
-          cell.append(svg('rect', { x: x + 1, y, width: CELL - 2, height: CELL, rx: 2 }));
+          const state = !track ? 'absent' : track.problems.length > 0 ? 'problem' : 'track';
+          const runState = mark && mark.stops.length > 0 ? ' stop'
+            : mark && mark.reads.length > 0 ? ' read' : '';
           const label = state === 'absent' ? '·' : state === 'problem' ? '!'
             : track.sectors.length > 99 ? '*' : String(track.sectors.length);
-          cell.append(svg('text', { x: x + CELL / 2, y: y + CELL - 5, 'aria-hidden': 'true' },
-            label));
-          if (mark && mark.stops.length > 0) {
-            cell.append(svg('text', { x: x + CELL / 2, y: y + CELL + 8, class: 'stop-mark',
-              'aria-hidden': 'true' }, '×'));
-          } else if (mark && mark.reads.length > 0) {
-            cell.append(svg('rect', { x: x + 1, y: y + CELL + 2, width: CELL - 2, height: 4,
-              class: 'read-mark', 'aria-hidden': 'true' }));
+          markup += '<g role="gridcell" class="cell ' + state + runState + '" tabindex="-1" ' +
+            'aria-label="' + escapeMarkup(cellSummary(cell)) + '"><rect x="' + (x + 1) + '" y="' +
+            y + '" width="' + (CELL - 2) + '" height="' + CELL + '" rx="2"/><text x="' +
+            (x + CELL / 2) + '" y="' + (y + CELL - 5) + '" aria-hidden="true">' + label + '</text>';
+          if (runState === ' stop') {
+            markup += '<text x="' + (x + CELL / 2) + '" y="' + (y + CELL + 8) +
+              '" class="stop-mark" aria-hidden="true">×</text>';
+          } else if (runState === ' read') {
+            markup += '<rect x="' + (x + 1) + '" y="' + (y + CELL + 2) + '" width="' +
+              (CELL - 2) + '" height="4" class="read-mark" aria-hidden="true"/>';
           }
-          cell.addEventListener('mouseenter', () => show(index));
-          cell.addEventListener('focus', () => show(index));
-          cell.addEventListener('click', () => cell.focus());
-          cells[index] = cell;
-          row.append(cell);
+          markup += '</g>';
+          drawn.push(cell);
         }
-        picture.append(row);
+        markup += '</g>';
       }
+      picture.innerHTML = markup;
+      picture.querySelectorAll('.cell').forEach((node, index) => {
+        const cell = drawn[index];
+        cellOf.set(node, cell);
+        cells[cell.head] = cells[cell.head] || [];
+        cells[cell.head][cell.cylinder] = node;
+      });
       grid.append(picture);
     }
 
     // One tab stop per map; the arrow keys move between tracks.
-    const first = cells.find((cell) => cell) || null;
-    if (first) first.setAttribute('tabindex', '0');
-    const move = (from, to) => {
-      if (!cells[to]) return;
-      cells[from].setAttribute('tabindex', '-1');
-      cells[to].setAttribute('tabindex', '0');
-      cells[to].focus();
-    };
+    cells[0][0].setAttribute('tabindex', '0');
+    // The grid listens for its cells, of which a map has hundreds.
+    const cellAt = (target) => (target.closest ? target.closest('.cell') : null);
+    grid.addEventListener('mouseover', (event) => {
+      const node = cellAt(event.target);
+      if (node && !node.contains(event.relatedTarget)) showTrack(details, cellOf.get(node));
+    });
+    grid.addEventListener('focusin', (event) => {
+      const node = cellAt(event.target);
+      if (node) showTrack(details, cellOf.get(node));
+    });
+    grid.addEventListener('click', (event) => {
+      const node = cellAt(event.target);
+      if (node) node.focus();
+    });
     grid.addEventListener('keydown', (event) => {
-      const index = Number(event.target.dataset && event.target.dataset.track);
-      if (Number.isNaN(index)) return;
-      const steps = { ArrowLeft: -2, ArrowRight: 2, ArrowUp: -1, ArrowDown: 1 };
-      let to = null;
-      if (event.key in steps) {
-        to = index + steps[event.key];
-        if ((event.key === 'ArrowUp' && index % 2 === 0) ||
-            (event.key === 'ArrowDown' && index % 2 === 1)) to = null;
-      } else if (event.key === 'Home') {
-        to = index % 2;
-      } else if (event.key === 'End') {
-        to = 2 * lastCylinder + index % 2;
-      }
-      if (to === null) return;
+      const cell = cellOf.get(event.target);
+      if (!cell) return;
+      const { cylinder, head } = cell;
+      const moves = {
+        ArrowLeft: [cylinder - 1, head], ArrowRight: [cylinder + 1, head],
+        ArrowUp: [cylinder, head - 1], ArrowDown: [cylinder, head + 1],
+        Home: [0, head], End: [cylinders - 1, head],
+      };
+      if (!(event.key in moves)) return;
       event.preventDefault();
-      move(index, to);
+      const [toCylinder, toHead] = moves[event.key];
+      const to = cells[toHead] && cells[toHead][toCylinder];
+      if (!to) return;
+      event.target.setAttribute('tabindex', '-1');
+      to.setAttribute('tabindex', '0');
+      to.focus();
     });
 
     section.append(grid, details);
-    showTrack(details, image, null);
-    const problems = [];
-    for (const problem of image.problems) problems.push('Image: ' + problem);
+    showTrack(details, null);
+    const problems = image.problems.map((problem) => tr('Image: %1$s', problem.text));
     for (const track of image.tracks) {
-      for (const problem of track.problems) problems.push('Track ' + track.track + ': ' + problem);
-      for (const note of track.notes) problems.push('Track ' + track.track + ', note: ' + note);
+      for (const problem of track.problems) {
+        problems.push(tr('Track %1$s: %2$s', track.track, problem.text));
+      }
+      for (const note of track.notes) problems.push(tr('Track %1$s, note: %2$s', track.track, note.text));
     }
     if (problems.length > 0) {
-      const list = el('ul', {});
-      for (const text of problems) list.append(el('li', { text }));
-      section.append(el('details', {}, el('summary', {
-        text: 'Problems and notes in this image (' + problems.length + ')' }), list));
+      section.append(el('details', {},
+        el('summary', { text: tr('Problems and notes in this image (%1$s)', problems.length) }),
+        el('ul', {}, problems.map((text) => el('li', { text })))));
     }
     return section;
   }
 
-  function showTrack(details, image, index, track, mark) {
+  function showTrack(details, cell) {
     details.replaceChildren();
-    if (index === null) {
-      details.append(el('p', { class: 'quiet', text: 'Point at a track to see its sectors.' }));
+    if (cell === null) {
+      details.append(el('p', { class: 'quiet', text: tr('Point at a track to see its sectors.') }));
       return;
     }
-    details.append(el('p', { class: 'track-title', text: trackSummary(index, track, mark) + '.' }));
+    const { track, mark } = cell;
+    details.append(el('p', { class: 'track-title', text: cellSummary(cell) }));
     if (track) {
-      details.append(el('p', { text: 'Stored at offset ' + track.offset +
-        ' from the start of the image.' }));
+      details.append(el('p', { text: tr('Stored at offset %1$s from the start of the image.',
+        track.offset) }));
     }
     const facts = el('ul', {});
     if (track) {
-      for (const problem of track.problems) facts.append(el('li', { text: 'Problem: ' + problem }));
-      for (const note of track.notes) facts.append(el('li', { text: 'Note: ' + note }));
+      for (const problem of track.problems) {
+        facts.append(el('li', { text: tr('Problem: %1$s', problem.text) }));
+      }
+      for (const note of track.notes) facts.append(el('li', { text: tr('Note: %1$s', note.text) }));
     }
     if (mark) {
       const byFile = new Map();
@@ -581,20 +837,20 @@
         byFile.get(file).push('R' + piece.r);
       }
       for (const [file, sectors] of byFile) {
-        facts.append(el('li', { text: file + "'s run reads " + sectors.join(', ') + '.' }));
+        facts.append(el('li', { text: tr('%1$s\'s run reads %2$s.', file, sectors.join(tr(', '))) }));
       }
       for (const { file, piece } of mark.stops) {
-        facts.append(el('li', { text: file + "'s run stops at C" + piece.c + ' H' + piece.h +
-          ' R' + piece.r + ' N' + piece.n + ': ' + piece.delivered + ' of ' + piece.length +
-          ' bytes.' }));
+        facts.append(el('li', { text: tr('%1$s\'s run stops at C%2$s H%3$s R%4$s N%5$s: %6$s of ' +
+          '%7$s bytes.', file, piece.c, piece.h, piece.r, piece.n, piece.delivered, piece.length) }));
       }
     }
     if (facts.childElementCount > 0) details.append(facts);
     if (!track || track.sectors.length === 0) return;
     const table = el('table', { class: 'sectors' });
-    table.append(el('caption', { text: 'Sectors of track ' + index + ', in stored order' }));
+    table.append(el('caption', { text: tr('Sectors of track %1$s, in stored order', track.track) }));
     const head = el('tr', {});
-    for (const name of ['C', 'H', 'R', 'N', 'Data size', 'Density', 'Deleted', 'Status']) {
+    for (const name of ['C', 'H', 'R', 'N', tr('Data size'), tr('Density'), tr('Deleted'),
+      tr('Status')]) {
       head.append(el('th', { scope: 'col', text: name }));
     }
     table.append(el('thead', {}, head));
@@ -610,15 +866,101 @@
     details.append(el('div', { class: 'scroll' }, table));
   }
 
+  // --- The page's own texts, in its language.
+
+  function renderStatic() {
+    document.documentElement.lang = language;
+    document.title = tr('ruraza: the five files from a D88 disk');
+    $('languages').setAttribute('aria-label', tr('Language'));
+    for (const button of $('languages').querySelectorAll('button')) {
+      button.setAttribute('aria-pressed', String(button.dataset.language === language));
+    }
+    fill('intro', withNodes(tr('Takes the five files %1$s to %2$s out of a D88 floppy-disk file, ' +
+      'shows what the disk holds, and where every byte of each file comes from.'),
+    code('KUV01.BIN'), code('KUV05.BIN')));
+    fill('private', tr('Your files stay on this computer: the page reads them here, in the ' +
+      'browser, and sends them nowhere.'));
+    fill('choose-title', tr('Choose the disk file'));
+    fill('files-title', tr('D88 file, or two files: disk A and disk B'));
+    fill('choose-button', tr('Choose files…'));
+    fill('drop-hint', tr('or drop them anywhere on this page.'));
+    fill('choose-help', withNodes(tr('ruraza reads two disks, A then B, from one D88 file. If ' +
+      'each disk was saved to a file of its own, choose both files together: the page joins ' +
+      'them into one, disk A first, ordering them by the disk number or letter in their names. ' +
+      'If that is the wrong way round, use %1$s after.'),
+    el('q', { text: tr('Swap disks A and B') })));
+    fill('limit', tr('Files of up to 256 MiB in all.'));
+    fill('file-title', tr('The file'));
+    fill('swap', tr('Swap disks A and B'));
+    fill('outputs-title', tr('The five files'));
+    fill('zip', tr('Download all five (zip)'));
+    fill('images-title', tr('Disk images in the file'));
+    fill('maps-title', tr('Track maps'));
+    fill('maps-help', tr('Each box is a track, cylinders left to right, head 0 above head 1, ' +
+      'with its number of sectors. Point at a track, or move to it with the Tab and arrow ' +
+      'keys, to see its sectors.'));
+    fill('legend-track', tr('a track and its sector count'));
+    fill('legend-absent', tr('absent (·)'));
+    fill('legend-problem', tr('a problem (!)'));
+    fill('legend-read', tr('read by ruraza (bar below)'));
+    fill('legend-stop', tr('a run of ruraza stops short (× below)'));
+    fill('footer', withNodes(tr('The same C++ code as the %1$s and %2$s programs, compiled to ' +
+      'WebAssembly. The files it gives are byte for byte the ones %1$s writes for the same disk.'),
+    code('ruraza'), code('ruraza-inspect')));
+  }
+
+  function preferredLanguage() {
+    try {
+      const saved = localStorage.getItem(LANGUAGE_KEY);
+      if (LANGUAGES.includes(saved)) return saved;
+    } catch (ignored) {
+      // No storage (a private window, say): the browser's languages decide.
+    }
+    // Japanese when the browser lists Japanese before English.
+    for (const tag of navigator.languages || [navigator.language || '']) {
+      const primary = String(tag).toLowerCase().split(/[-_]/)[0];
+      if (LANGUAGES.includes(primary)) return primary;
+    }
+    return 'en';
+  }
+
+  // Speaks `code` from now on; everything shown is written again, the
+  // report by the module in that language.
+  function setLanguage(code) {
+    language = code;
+    catalog = module ? catalogFor(code) : { plural_forms: 2, messages: {} };
+    renderStatic();
+    if (statusText) $('status').textContent = statusText();
+    if (errorText) $('error').textContent = errorText();
+    if (shown && disk) {
+      try {
+        const { report, outputs } = inspectDisk(code);
+        shown.report = report;
+        shown.outputs = outputs;
+        render();
+      } catch (error) {
+        const name = disk.name;
+        if (error instanceof WebAssembly.RuntimeError) restartModule();
+        dropDisk();
+        setStatus(null);
+        showError(() => tr('The page could not read %1$s: %2$s.', name, error.message));
+      }
+    }
+  }
+
   // --- Input.
 
   function choose(files) {
-    files = Array.from(files).sort(byName);
-    readDisk(files);
+    readDisk(Array.from(files).sort(diskOrder));
+  }
+
+  function loadModule() {
+    return createRurazaModule({ print: () => {}, printErr: () => {} }).then((instance) => {
+      module = instance;
+    });
   }
 
   function setUp() {
-    $('limit').textContent = 'Files of up to 256 MiB in all.';
     const input = $('files');
     input.addEventListener('change', () => choose(input.files));
     // Files dropped anywhere on the page; the browser would otherwise open them.
@@ -637,20 +979,31 @@
       }
     });
     $('swap').addEventListener('click', () => {
-      if (current && current.files.length === 2) {
-        readDisk([current.files[1], current.files[0]]);
-      }
+      if (disk && disk.files.length === 2) readDisk([disk.files[1], disk.files[0]]);
     });
     $('zip').addEventListener('click', downloadZip);
+    for (const button of $('languages').querySelectorAll('button')) {
+      button.addEventListener('click', () => {
+        try {
+          localStorage.setItem(LANGUAGE_KEY, button.dataset.language);
+        } catch (ignored) {
+          // Not remembered; the page still switches.
+        }
+        setLanguage(button.dataset.language);
+      });
+    }
 
+    language = preferredLanguage();
     loadModule().then(() => {
+      setLanguage(language);
       input.disabled = false;
-      setStatus('Ready: choose a disk file.');
+      setStatus(() => tr('Ready: choose a disk file.'));
     }, (error) => {
-      setStatus('');
-      showError('The page could not load its WebAssembly module (' + error.message + '). ' +
-        'Serve this folder over HTTP, for example with python3 -m http.server, and open it ' +
-        'from there.');
+      setLanguage(language);
+      setStatus(null);
+      showError(() => tr('The page could not load its WebAssembly module (%1$s). Serve this ' +
+        'folder over HTTP, for example with python3 -m http.server, and open it from there.',
+      error.message));
     });
   }
 

@@ -1,112 +1,170 @@
-// The page's one entry point into the core: the inspector's JSON report,
-// the runs behind it, and ruraza's five files, all for one disk file that
-// the page has put in the module's in-memory file system.
+// The page's one entry point into the core. For the bytes of a disk file,
+// which the page has copied into the module's memory: ruraza-inspect's JSON
+// report, in the page's language, and ruraza's five files, made by the same
+// code as the programs' from the same bytes. And the page's own texts in a
+// language, from the catalog compiled into the module.
 //
-// One module instance serves one disk file: ruraza's work buffer lives as
-// long as the process and is never cleared, so a second disk in the same
-// instance would carry bytes of the first into its files.
+// One instance serves any number of disk files: every inspection opens a
+// reader of its own on the bytes it is given, and every extraction runs with
+// a work buffer of its own, all zeros at its start, as in a new process.
+//
+// Use from JavaScript: put the disk file's bytes in memory got with
+// _malloc, call _RurazaInspect, read the report and the files through the
+// getters while the result lives, then _RurazaFree it (and _free the bytes
+// when no inspection needs them any more).
 
 #include <emscripten/emscripten.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
-#include "inspect/disk_report.h"
-#include "inspect/output_report.h"
+#include "inspect/catalog.h"
+#include "inspect/file_report.h"
+#include "inspect/language.h"
 #include "inspect/report.h"
 #include "tool/extraction.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Appends what is written to a string, which then needs no copy.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& text) : text(text) {}
 
-// As ruraza-inspect reads a file: straight through, in large pieces.
-constexpr std::int32_t REPORT_STREAM_BUFFER_SIZE = 128 * 1024;
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      text += traits_type::to_char_type(c);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize size) override {
+    text.append(bytes, static_cast<std::size_t>(size));
+    return size;
+  }
 
-// What the page draws beside the report: the names of the media types, the
-// header size (to say why a file holds no image), which image each output's
-// run reads, and every piece of sectors the run asks for (as the text
-// report's track map marks them) with the bytes the file delivered.
-Json RunsJson(d88::D88Reader& reader) {
-  Json mediaNames = Json::object();
-  for (std::int32_t type = 0; type < 256; ++type) {
-    const std::string name = inspect::MediaTypeName(type);
-    if (!name.empty()) {
-      mediaNames[std::to_string(type)] = name;
+ private:
+  std::string& text;
+};
+
+// The parts of `text` between its zero bytes: a catalog holds a plural
+// message's singular and plural, and a plural translation's forms, so.
+std::vector<std::string_view> Parts(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t zero = text.find('\0', start);
+    parts.push_back(text.substr(start, zero == std::string_view::npos ? zero : zero - start));
+    if (zero == std::string_view::npos) {
+      return parts;
     }
+    start = zero + 1;
   }
-  const inspect::OutputReports outputs = inspect::InspectOutputs(reader, inspect::Language());
-  Json runs = Json::array();
-  for (const inspect::OutputReport& output : outputs) {
-    Json pieces = Json::array();
-    for (const d88::RunPiece& piece : output.run) {
-      pieces.push_back(Json{{"track", piece.address.track},
-                            {"c", piece.address.c},
-                            {"h", piece.address.h},
-                            {"r", piece.address.r},
-                            {"n", piece.address.n},
-                            {"length", piece.length},
-                            {"delivered", piece.delivered}});
-    }
-    runs.push_back(Json{{"file", output.job->fileName},
-                        {"image", output.job->image},
-                        {"image_found", output.imageFound},
-                        {"pieces", std::move(pieces)}});
-  }
-  return Json{{"image_header_size", d88::IMAGE_HEADER_SIZE},
-              {"media_names", std::move(mediaNames)},
-              {"runs", std::move(runs)}};
 }
 
 }  // namespace
 
+// What one inspection gives the page.
+struct RurazaResult {
+  std::string report;  // the JSON report
+  std::array<ruraza::OutputBytes, ruraza::JOB_COUNT> files;
+};
+
 extern "C" {
 
-// Reads the disk file at `diskPath` and writes, in the folder `outputDir`
-// (which must exist): report.json, ruraza-inspect's JSON report with every
-// track's sectors, naming the file `fileName`; runs.json (RunsJson); and
-// ruraza's five files, exactly as the native program writes them from the
-// same bytes, with its messages in messages.txt. Returns 0 when all of that
-// is written, 1 when the disk file cannot be opened, 2 when an output could
-// not be written. Call it once per module instance.
-EMSCRIPTEN_KEEPALIVE int RurazaRun(const char* diskPath, const char* fileName,
-                                   const char* outputDir) {
-  const std::string folder = outputDir;
-  {
-    d88::D88Reader reader(REPORT_STREAM_BUFFER_SIZE);
-    if (!reader.Open(diskPath)) {
-      return 1;
-    }
-    std::ofstream report(folder + "/report.json", std::ios::binary);
-    inspect::ReportOptions options;
-    options.sectors = true;
-    options.advice = inspect::JoinAdvice::PAGE;
-    inspect::WriteJsonReport(reader, fileName, options, report);
-    std::ofstream runs(folder + "/runs.json", std::ios::binary);
-    runs << RunsJson(reader).dump();
-    if (!report.flush() || !runs.flush()) {
-      return 2;
-    }
-  }
-
-  // As `cd outputDir && ruraza diskPath`, with ruraza's own default reader.
+// Inspects the `size` bytes at `bytes`, the whole disk file, called
+// `fileName` (UTF-8) in the report. The report is ruraza-inspect's JSON
+// report with every track's sectors and the page's join advice, its texts in
+// the language of the code `language` ("ja", "en"; English for any other),
+// at most `maxReportBytes` bytes and the report's own bound, whichever is
+// less: beyond it the report lists no more tracks (report_cut). The files
+// are ruraza's five, in its order, as it would write them. The bytes are
+// read during the call only. Returns nullptr for a null `bytes` with a size
+// above 0; free the result with RurazaFree.
+EMSCRIPTEN_KEEPALIVE RurazaResult* RurazaInspect(const std::uint8_t* bytes, std::size_t size,
+                                                 const char* fileName, const char* language,
+                                                 std::uint32_t maxReportBytes) {
   d88::D88Reader reader;
-  if (!reader.Open(diskPath)) {
-    return 1;
+  if (!reader.Open(bytes, size)) {
+    return nullptr;
   }
-  if (chdir(outputDir) != 0) {
-    return 2;
+  auto* result = new RurazaResult;
+  inspect::ReportOptions options;
+  options.sectors = true;
+  options.language = inspect::Language::ForCode(language);
+  options.advice = inspect::JoinAdvice::PAGE;
+  options.maxBytes =
+      std::min<std::uint64_t>(maxReportBytes, inspect::ReportSizeBound(reader.GetFileSize()));
+  StringSink sink(result->report);
+  std::ostream out(&sink);
+  inspect::WriteJsonReport(reader, fileName, options, out);
+  result->files = ruraza::ExtractFiles(reader);
+  return result;
+}
+
+// The report's UTF-8 bytes and their count (no zero byte ends them).
+EMSCRIPTEN_KEEPALIVE const char* RurazaReport(const RurazaResult* result) {
+  return result->report.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t RurazaReportSize(const RurazaResult* result) {
+  return result->report.size();
+}
+
+// The bytes of file `index` (0 for KUV01.BIN .. 4 for KUV05.BIN, as in the
+// report's outputs) and their count; nullptr and 0 for another index.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* RurazaFile(const RurazaResult* result,
+                                                    std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < result->files.size()
+             ? result->files[static_cast<std::size_t>(index)].data()
+             : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE std::size_t RurazaFileSize(const RurazaResult* result, std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < result->files.size()
+             ? result->files[static_cast<std::size_t>(index)].size()
+             : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void RurazaFree(RurazaResult* result) { delete result; }
+
+// The page's texts in the language of the code `language`: a JSON object
+// {"language": code, "plural_forms": n, "messages": {...}} whose messages
+// map each English message to its translation, and the singular of each
+// plural message to the list of its forms (form 0 for a count of 1 when
+// there are two). English ("en", and any language without a catalog) has no
+// messages. The text ends with a zero byte and lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* RurazaCatalog(const char* language) {
+  static std::string text;
+  const inspect::Language words = inspect::Language::ForCode(language);
+  const inspect::Catalog* catalog = words.CompiledCatalog();
+  nlohmann::ordered_json messages = nlohmann::ordered_json::object();
+  if (catalog != nullptr) {
+    catalog->ForEach([&](std::string_view original, std::string_view translation) {
+      const std::string singular(Parts(original).front());
+      if (original.find('\0') == std::string_view::npos) {
+        messages[singular] = std::string(translation);
+        return;
+      }
+      nlohmann::ordered_json forms = nlohmann::ordered_json::array();
+      for (std::string_view form : Parts(translation)) {
+        forms.push_back(std::string(form));
+      }
+      messages[singular] = std::move(forms);
+    });
   }
-  std::ostringstream messages;
-  const bool written = ruraza::RunExtraction(reader, diskPath, messages, messages);
-  std::ofstream("messages.txt", std::ios::binary) << messages.str();
-  return written ? 0 : 2;
+  const nlohmann::ordered_json document{
+      {"language", words.Code()},
+      {"plural_forms", catalog != nullptr ? catalog->PluralForms() : 2},
+      {"messages", std::move(messages)}};
+  text = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return text.c_str();
 }
 
 }  // extern "C"

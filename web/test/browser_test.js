@@ -2,13 +2,17 @@
 //
 //   node web/test/browser_test.js WEB_BUILD NATIVE_BUILD [BENCH_DISK]
 //
-// Serves WEB_BUILD/page on 127.0.0.1, gives it disk files as a user would
-// (the sample disk, its two images as two files, a one-image disk, a file of
-// 100 bytes) and checks that the five files it offers are byte for byte the
-// ones NATIVE_BUILD/ruraza writes for the same disk, that it warns and errs
-// in words, and that it asks nothing of any other origin. Leaves a
-// screenshot and the measured figures in WEB_BUILD/browser-test/. Stops its
-// server and browser on every way out.
+// Serves WEB_BUILD/page on 127.0.0.1 and gives it files as a user would: the
+// sample disk, its two images as two files (in either order, named as people
+// name them), a one-image disk, disks whose images are in the wrong order, a
+// track missing, a report cut short, a text file and a file of 100 bytes,
+// files over the limit. Checks that the five files it offers are byte for byte the ones
+// NATIVE_BUILD/ruraza writes for the same disk, that its checksums and words
+// are those of NATIVE_BUILD/ruraza-inspect, that it asks before it zips
+// incomplete files, that it speaks Japanese to a browser that asks for it
+// and English again when told to, and that it asks nothing of any other
+// origin. Leaves screenshots and the measured figures in WEB_BUILD/browser-test/.
+// Stops its server and browsers on every way out.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -32,6 +36,7 @@ const artefacts = path.resolve(webBuild, 'browser-test');
 const ruraza = path.resolve(nativeBuild, 'ruraza');
 const inspector = path.resolve(nativeBuild, 'ruraza-inspect');
 const sampleDisk = path.resolve(nativeBuild, 'sample.d88');
+const readme = path.resolve(__dirname, '..', '..', 'README.md');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const OUTPUTS = ['KUV01.BIN', 'KUV02.BIN', 'KUV03.BIN', 'KUV04.BIN', 'KUV05.BIN'];
 const TIMEOUT_MS = 60000;
@@ -49,38 +54,71 @@ async function check(name, body) {
   }
 }
 
-// --- Disk files and what the native ruraza writes for them.
+// --- Disk files and what the native programs make of them.
+
+function setName(image, name) {
+  image.fill(0, 0, 16);
+  Buffer.from(name, 'latin1').copy(image);
+}
 
 function makeDisks(dir) {
   const sample = fs.readFileSync(sampleDisk);
   const firstSize = sample.readUInt32LE(0x1c); // the first image's disk size
+  const diskA = sample.subarray(0, firstSize);
+  const diskB = sample.subarray(firstSize);
+  const file = (...parts) => {
+    fs.mkdirSync(path.join(dir, ...parts.slice(0, -1)), { recursive: true });
+    return path.join(dir, ...parts);
+  };
   const disks = {
-    sample: path.join(dir, 'sample.d88'),
-    a: path.join(dir, 'A.d88'),
-    b: path.join(dir, 'B.d88'),
-    one: path.join(dir, 'one.d88'),
-    gap: path.join(dir, 'gap.d88'),
-    tiny: path.join(dir, 'tiny.d88'),
+    sample: file('sample.d88'),
+    a: file('A.d88'),
+    b: file('B.d88'),
+    // Named as people name the disks of a game: disk A's bytes, then B's.
+    game: file('game', 'Game.d88'),
+    game2: file('game', 'Game (Disk 2).d88'),
+    letterA: file('letters', 'disk_a.d88'),
+    letterB: file('letters', 'Disk_B.d88'),
+    one: file('one.d88'),
+    reversed: file('reversed.d88'),
+    gap: file('gap.d88'),
+    tiny: file('tiny.d88'),
+    cut: file('cut.d88'),
   };
   fs.writeFileSync(disks.sample, sample);
-  fs.writeFileSync(disks.a, sample.subarray(0, firstSize));
-  fs.writeFileSync(disks.b, sample.subarray(firstSize));
+  for (const [name, bytes] of [['a', diskA], ['game', diskA], ['letterA', diskA], ['b', diskB],
+    ['game2', diskB], ['letterB', diskB]]) {
+    fs.writeFileSync(disks[name], bytes);
+  }
   // Disk A alone, named in Shift-JIS: "ディスクＡ" and a byte that is no character.
-  const one = Buffer.from(sample.subarray(0, firstSize));
+  const one = Buffer.from(diskA);
   one.fill(0, 0, 16);
   Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e, 0x82, 0x60, 0xa0]).copy(one);
   fs.writeFileSync(disks.one, one);
+  // Both disks, named as the second and the first.
+  const reversed = Buffer.from(sample);
+  setName(reversed, 'GAME B');
+  setName(reversed.subarray(firstSize), 'GAME A');
+  fs.writeFileSync(disks.reversed, reversed);
   // Both disks, with track 41 of disk B gone from its track table.
   const gap = Buffer.from(sample);
   gap.writeUInt32LE(0, firstSize + 0x20 + 4 * 41);
   fs.writeFileSync(disks.gap, gap);
   fs.writeFileSync(disks.tiny, sample.subarray(0, 100));
+  // One image header of disk size 0 whose track-table entries all lie
+  // beyond it: 64 images at offset 0, every track with a problem to say,
+  // more than the report's bound for the file lets it list.
+  const cut = Buffer.alloc(688);
+  for (let entry = 0; entry < 164; ++entry) cut.writeUInt32LE(0xffff0000 + entry, 0x20 + 4 * entry);
+  fs.writeFileSync(disks.cut, cut);
   return disks;
 }
 
-// The native ruraza-inspect's JSON report.
+// The native ruraza-inspect's JSON report (with every track's sectors, as
+// the page's).
 function nativeReport(disk) {
-  return JSON.parse(childProcess.spawnSync(inspector, ['--json', disk], { encoding: 'utf8' }).stdout);
+  return JSON.parse(childProcess.spawnSync(inspector, ['--json', '--sectors', disk],
+    { encoding: 'utf8', maxBuffer: 1 << 30 }).stdout);
 }
 
 function nativeFiles(disk, dir) {
@@ -129,7 +167,7 @@ function watchDownloads(cdp, dir) {
     }
   });
   // The bytes of the next download called `name`.
-  return (name) => {
+  const next = (name) => {
     if (done.has(name)) {
       const bytes = done.get(name);
       done.delete(name);
@@ -143,10 +181,49 @@ function watchDownloads(cdp, dir) {
       });
     });
   };
+  // Whether a download called `name` began.
+  next.began = (name) => [...names.values()].includes(name);
+  return next;
+}
+
+// Opens the page in `browser`, with `languages` as the browser's languages
+// when given; records every request, what came back, and any error.
+async function openPage(browser, origin, languages) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  const log = { requests: [], loaded: [], problems: [] };
+  page.on('request', (request) => log.requests.push(request.url()));
+  page.on('response', async (response) => {
+    const body = await response.buffer().catch(() => null);
+    if (body) log.loaded.push({ url: response.url(), bytes: body.length });
+  });
+  page.on('pageerror', (error) => log.problems.push('page error: ' + error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') log.problems.push('console: ' + message.text());
+  });
+  if (languages) {
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(navigator, 'languages', { get: () => list });
+      Object.defineProperty(navigator, 'language', { get: () => list[0] });
+    }, languages);
+  }
+  await page.goto(origin + '/', { waitUntil: 'networkidle0' });
+  await ready(page);
+  return { page, log };
+}
+
+async function ready(page) {
+  await page.waitForFunction(() => !document.getElementById('files').disabled ||
+    !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
+  assert.equal(await page.$eval('#error', (node) => node.hidden ? null : node.textContent), null,
+    'the page is ready');
 }
 
 async function choose(page, ...files) {
-  await page.evaluate(() => delete document.body.dataset.shownInMs);
+  await page.evaluate(() => {
+    delete document.body.dataset.shownInMs;
+    delete document.body.dataset.checksumsInMs;
+  });
   const input = await page.$('#files');
   await input.uploadFile(...files);
   // Done once the figures are in, or an error shows.
@@ -159,10 +236,36 @@ async function choose(page, ...files) {
   }));
 }
 
+// The checksums the page shows, once it has computed them all.
+async function pageChecksums(page) {
+  await page.waitForFunction(() => document.body.dataset.checksumsInMs !== undefined,
+    { timeout: TIMEOUT_MS });
+  return page.evaluate(() => {
+    const sums = (key) => {
+      const values = [...document.querySelectorAll('[data-sums="' + key + '"] code')]
+        .map((node) => node.textContent);
+      return { crc32: values[0], sha1: values[1] };
+    };
+    const count = (prefix) => document.querySelectorAll('[data-sums^="' + prefix + '"]').length;
+    return {
+      checksumsInMs: Number(document.body.dataset.checksumsInMs),
+      file: sums('file'),
+      images: Array.from({ length: count('image-') }, (_, index) => sums('image-' + index)),
+      outputs: Array.from({ length: count('output-') }, (_, index) => sums('output-' + index)),
+    };
+  });
+}
+
+const sumsOf = (item) => ({ crc32: item.crc32, sha1: item.sha1 });
+
 // Presses a button from the keyboard, as a user without a mouse would.
 async function press(page, button) {
   await button.focus();
   await page.keyboard.press('Enter');
+}
+
+async function buttonTexts(page) {
+  return page.$$eval('button.download', (nodes) => nodes.map((node) => node.textContent));
 }
 
 // The five files, each by its own button.
@@ -197,6 +300,22 @@ function assertSameFiles(actual, expected) {
   }
 }
 
+async function states(page) {
+  return page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
+}
+
+// The visible text's runs of three or more ASCII letters that are not one
+// of the page's deliberate tokens: names of files, programs, formats and
+// checksums, the image names from the disk, the switch back to English.
+function englishWords(text) {
+  const kept = new RegExp([
+    '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
+    '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE \\d',
+    'English',
+  ].join('|'), 'g');
+  return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
+}
+
 async function main() {
   fs.mkdirSync(artefacts, { recursive: true });
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ruraza-browser-'));
@@ -204,17 +323,38 @@ async function main() {
   fs.mkdirSync(downloads);
   let server = null;
   let browser = null;
-  const stop = async () => {
+  const closeBrowser = async () => {
     if (browser) await browser.close().catch(() => {});
     browser = null;
+    fs.rmSync(path.join(artefacts, 'browser.pid'), { force: true });
+  };
+  const stop = async () => {
+    await closeBrowser();
     if (server) server.close();
     server = null;
-    fs.rmSync(path.join(artefacts, 'browser.pid'), { force: true });
     fs.rmSync(work, { recursive: true, force: true });
   };
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.on(signal, () => stop().finally(() => process.exit(1)));
   }
+  const launch = async (profile, extraArgs) => {
+    browser = await puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: path.join(work, profile),
+      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--disable-dev-shm-usage', ...extraArgs],
+    });
+    fs.writeFileSync(path.join(artefacts, 'browser.pid'), String(browser.process().pid));
+    return browser;
+  };
+  const noForeignRequests = (log, origin) => {
+    const foreign = log.requests.filter((url) => !url.startsWith('data:') &&
+      new URL(url).origin !== origin);
+    assert.deepEqual(foreign, []);
+    assert.deepEqual(log.problems, []);
+  };
 
   try {
     const disks = makeDisks(work);
@@ -222,62 +362,52 @@ async function main() {
       sample: nativeFiles(disks.sample, path.join(work, 'native-sample')),
       one: nativeFiles(disks.one, path.join(work, 'native-one')),
     };
+    const native = {
+      sample: nativeReport(disks.sample),
+      gap: nativeReport(disks.gap),
+      one: nativeReport(disks.one),
+    };
 
     server = await serve(pageDir);
     const origin = 'http://127.0.0.1:' + server.address().port;
-    browser = await puppeteer.launch({
-      executablePath: chromium,
-      headless: true,
-      userDataDir: path.join(work, 'profile'),
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync',
-        '--disable-dev-shm-usage'],
-    });
-    fs.writeFileSync(path.join(artefacts, 'browser.pid'), String(browser.process().pid));
+    await launch('profile', []);
     const cdp = await browser.target().createCDPSession();
     await cdp.send('Browser.setDownloadBehavior',
       { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
+    await browser.defaultBrowserContext().overridePermissions(origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const nextDownload = watchDownloads(cdp, downloads);
-
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1000, height: 900 });
-    const requests = [];
-    const loaded = [];
-    const problems = [];
-    page.on('request', (request) => requests.push(request.url()));
-    page.on('response', async (response) => {
-      const body = await response.buffer().catch(() => null);
-      if (body) loaded.push({ url: response.url(), bytes: body.length });
-    });
-    page.on('pageerror', (error) => problems.push('page error: ' + error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') problems.push('console: ' + message.text());
-    });
-    await page.goto(origin + '/', { waitUntil: 'networkidle0' });
-    await page.waitForFunction(() => !document.getElementById('files').disabled ||
-      !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
-    assert.equal(await page.$eval('#error', (node) => node.hidden ? null : node.textContent), null,
-      'the page is ready');
-    const pageBytes = loaded.reduce((sum, item) => sum + item.bytes, 0);
+    const { page, log } = await openPage(browser, origin, ['en-US', 'en']);
+    const pageBytes = log.loaded.reduce((sum, item) => sum + item.bytes, 0);
 
     const figures = [];
     await check('the sample disk: five complete files, byte for byte the native ones',
       async () => {
+        assert.equal(await page.$eval('html', (node) => node.lang), 'en');
         const { shownInMs, error } = await choose(page, disks.sample);
         assert.equal(error, null);
         figures.push('sample disk shown in ' + shownInMs.toFixed(1) + ' ms (the first disk)');
-        const states = await page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
-        assert.deepEqual(states, OUTPUTS.map(() => '✓ Complete'));
+        assert.deepEqual(await states(page), OUTPUTS.map(() => '✓ Complete'));
         const maps = await page.$$eval('.map svg', (nodes) => nodes.length);
         assert.ok(maps >= 2, 'a track map for each image');
         assertSameFiles(await downloadEach(page, nextDownload), expected.sample);
+      });
+
+    await check('checksums of the file, each image and each output: those of ruraza-inspect',
+      async () => {
+        const sums = await pageChecksums(page);
+        figures.push('sample disk: checksums in ' + sums.checksumsInMs.toFixed(1) +
+          ' ms from the choice');
+        assert.deepEqual(sums.file, sumsOf(native.sample));
+        assert.deepEqual(sums.images, native.sample.images.map(sumsOf));
+        assert.deepEqual(sums.outputs, native.sample.outputs.map(sumsOf));
       });
 
     await check('the zip holds the same five files', async () => {
       assertSameFiles(await downloadZip(page, nextDownload, 'sample-KUV.zip'), expected.sample);
     });
 
-    await check('moving to a track with the keyboard shows its sectors', async () => {
+    await check('moving to a track with the keyboard, or pointing at it, shows its sectors', async () => {
       // Image 1, from track 0 to track 7 (C3 H1), where KUV01.BIN's run starts.
       await page.$eval('.map:nth-child(2) .cell[tabindex="0"]', (cell) => cell.focus());
       for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown']) {
@@ -288,85 +418,237 @@ async function main() {
       assert.match(text, /KUV01\.BIN's run reads R6, R7, R8, R9/);
       assert.match(text, /Sectors of track 7/);
       await page.screenshot({ path: path.join(artefacts, 'screenshot.png'), fullPage: true });
+      // Pointing at a track shows it too: image 0's first read on head 0,
+      // track 2 (C1 H0).
+      await page.hover('.map:nth-child(1) .cell.read');
+      assert.match(await page.$eval('.map:nth-child(1) .details', (node) => node.textContent),
+        /^Track 2, cylinder 1 head 0: 9 sectors, read by ruraza/);
     });
 
-    await check('disks A and B as two files: the same five files', async () => {
-      const { error } = await choose(page, disks.b, disks.a); // in name order: A first
+    await check('a checksum is copied by its button, and selected where the clipboard fails',
+      async () => {
+        const buttons = await page.$$('[data-sums="file"] button.copy');
+        await press(page, buttons[1]);
+        await page.waitForFunction(() => /Copied/.test(document.getElementById('status').textContent));
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), native.sample.sha1);
+        await page.evaluate(() => {
+          navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+        });
+        await press(page, buttons[0]);
+        await page.waitForFunction(() => window.getSelection().toString() !== '');
+        assert.equal(await page.evaluate(() => window.getSelection().toString()), native.sample.crc32);
+      });
+
+    await check('disks A and B as two files: the same five files, each file with its image',
+      async () => {
+        const { error } = await choose(page, disks.b, disks.a); // in name order: A first
+        assert.equal(error, null);
+        const text = await page.$eval('#file-facts', (node) => node.textContent);
+        assert.match(text, /Disk AA\.d88, 380,848 bytes — image 0 "SAMPLE 0"Disk BB\.d88, 380,848 bytes — image 1 "SAMPLE 1"/);
+        assertSameFiles(await downloadZip(page, nextDownload, 'A-KUV.zip'), expected.sample);
+      });
+
+    for (const [first, second] of [[disks.game2, disks.game], [disks.letterB, disks.letterA]]) {
+      const names = path.basename(second) + ' and ' + path.basename(first);
+      await check(names + ' chosen the wrong way round: disk A first all the same', async () => {
+        const { error } = await choose(page, first, second);
+        assert.equal(error, null);
+        const text = await page.$eval('#file-facts', (node) => node.textContent);
+        assert.ok(text.indexOf(path.basename(second)) < text.indexOf(path.basename(first)), text);
+        const zip = path.basename(second).replace(/\.d88$/, '') + '-KUV.zip';
+        assertSameFiles(await downloadZip(page, nextDownload, zip), expected.sample);
+      });
+    }
+
+    await check('images named "GAME B" then "GAME A": the order warning, at the top', async () => {
+      const { error } = await choose(page, disks.reversed);
       assert.equal(error, null);
-      const text = await page.$eval('#file-facts', (node) => node.textContent);
-      assert.match(text, /Disk AA\.d88.*Disk BB\.d88/);
-      assertSameFiles(await downloadZip(page, nextDownload, 'A-KUV.zip'), expected.sample);
+      const first = await page.$eval('#result', (node) => node.firstElementChild.id);
+      assert.equal(first, 'warnings');
+      const warning = await page.$eval('#warnings [data-code="images_out_of_order"]',
+        (node) => node.textContent);
+      assert.match(warning, /Image 0 "GAME B" .* image 1 "GAME A" .*wrong order.*swap disks A and B/);
     });
 
-    await check('a one-image disk: the missing image named, the files as the native ones',
+    await check('a one-image disk: the missing image named, incomplete files marked, the zip asked for',
       async () => {
         const { error } = await choose(page, disks.one);
         assert.equal(error, null);
         const warning = await page.$eval('#warnings', (node) => node.textContent);
         assert.match(warning, /only one disk image/);
-        assert.match(warning, /image 1 is missing/);
-        assert.match(warning, /KUV01\.BIN, KUV04\.BIN and KUV05\.BIN/);
-        const states = await page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
-        assert.equal(states[0], '⚠ Incomplete: image 1 is not in the file');
-        // After another disk in the same page: each disk starts afresh, as a
-        // native run does.
-        assertSameFiles(await downloadZip(page, nextDownload, 'one-KUV.zip'), expected.one);
+        assert.match(warning, /KUV01\.BIN, KUV04\.BIN and KUV05\.BIN need image 1/);
+        assert.match(warning, /choose both files together/);
+        assert.equal((await states(page))[0], '⚠ Incomplete: image 1 is not in the file');
+        assert.deepEqual(await buttonTexts(page), native.one.outputs.map((output) =>
+          'Download ' + output.file + (output.complete ? '' : ' (incomplete)')));
         const names = await page.$$eval('#images td.name', (cells) => cells.map((c) => c.textContent));
-        assert.deepEqual(names, nativeReport(disks.one).images.map((image) => image.name));
+        assert.deepEqual(names, native.one.images.map((image) => image.name));
         assert.equal(names[0], 'ディスクＡ\\xA0');
+
+        // Dismissed: no zip. Accepted: the zip, with the files as the native
+        // ones (after another disk in the same page: each disk starts afresh).
+        const asked = [];
+        page.once('dialog', (dialog) => {
+          asked.push(dialog.type() + ': ' + dialog.message());
+          dialog.dismiss();
+        });
+        await press(page, await page.$('#zip'));
+        await page.waitForFunction(() => /No zip was made/.test(document.getElementById('status').textContent));
+        assert.equal(asked.length, 1);
+        assert.match(asked[0], /^confirm: KUV01\.BIN, KUV04\.BIN and KUV05\.BIN are not complete/);
+        assert.equal(nextDownload.began('one-KUV.zip'), false);
+        page.once('dialog', (dialog) => {
+          asked.push(dialog.type());
+          dialog.accept();
+        });
+        assertSameFiles(await downloadZip(page, nextDownload, 'one-KUV.zip'), expected.one);
+        assert.deepEqual(asked.slice(1), ['confirm']);
       });
 
     await check('a track missing: the files that lack it say where their runs stop', async () => {
       const { error } = await choose(page, disks.gap);
       assert.equal(error, null);
-      const states = await page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
-      const causes = nativeReport(disks.gap).outputs.map((output) => output.cause);
+      const causes = native.gap.outputs.map((output) => output.cause);
       assert.ok(causes[3] && /track 41/.test(causes[3]), 'KUV04.BIN lacks track 41: ' + causes[3]);
-      assert.deepEqual(states,
+      assert.deepEqual(await states(page),
         causes.map((cause) => (cause === null ? '✓ Complete' : '⚠ Incomplete: ' + cause)));
       const stops = await page.$$eval('.map:nth-child(2) .cell.stop',
         (cells) => cells.map((cell) => cell.getAttribute('aria-label')));
       assert.equal(stops.length, 1);
       assert.match(stops[0], /^Track 41, cylinder 20 head 1: absent, a run of ruraza stops here/);
+      assert.deepEqual(await pageChecksums(page).then((sums) => sums.outputs),
+        native.gap.outputs.map(sumsOf));
     });
 
-    await check('a file of 100 bytes: an error in words, and the page goes on', async () => {
-      const { error } = await choose(page, disks.tiny);
-      assert.match(error || '', /tiny\.d88 is not a D88 disk file: at 100 bytes it is too short/);
-      assert.equal(await page.$eval('#result', (node) => node.hidden), true);
-      const again = await choose(page, disks.sample);
-      assert.equal(again.error, null);
-      figures.push('sample disk shown again, in the same page, in ' + again.shownInMs.toFixed(1) +
-        ' ms');
-    });
+    await check('a report cut short: the warning, and the maps say which tracks it lists',
+      async () => {
+        const { error } = await choose(page, disks.cut);
+        assert.equal(error, null);
+        // The page's bound for the file is the native one: 16 bytes for
+        // each byte, and 1 MiB. (Its report has no checksums, so it lists
+        // a few more tracks than the native one.)
+        const warning = await page.$eval('#warnings [data-code="report_cut"]', (node) => node.textContent);
+        const bound = 16 * fs.statSync(disks.cut).size + 1024 * 1024;
+        const [, image, track] = warning.match(new RegExp('^Warning: The report lists no tracks ' +
+          'from image (\\d+) track (\\d+) on: listing them would take it past ' + bound +
+          ' bytes \\(16 bytes for each byte of the file and 1 MiB\\)\\.')) || [];
+        assert.ok(image, warning);
+        const notes = await page.$$eval('.map > p.warning', (nodes) => nodes.map((n) => n.textContent));
+        assert.equal(notes[0], 'The report lists no tracks of this image from track ' + track +
+          ' on: see the warning at the top.');
+        assert.equal(notes.length, 64 - Number(image));
+        assert.ok(nativeReport(disks.cut).problems.some((problem) => problem.code === 'report_cut'));
+      });
 
-    await check('a file over the limit: an error that says the limit', async () => {
-      const huge = path.join(work, 'huge.d88');
-      fs.closeSync(fs.openSync(huge, 'w'));
-      fs.truncateSync(huge, 257 * 1024 * 1024); // sparse: takes no room
-      const { error } = await choose(page, huge);
-      assert.match(error || '', /huge\.d88 is 257\.0 MiB .*: this page holds disk files of up to 256 MiB/);
-    });
+    for (const [name, file, reason] of [
+      ['a text file (the README)', readme, /media type 0x45 is none of/],
+      ['a file of 100 bytes', disks.tiny, /This file holds no disk image/],
+    ]) {
+      await check(name + ': does not look like a D88 disk image, and no join advice', async () => {
+        const { error } = await choose(page, file);
+        assert.equal(error, null);
+        const warnings = await page.$eval('#warnings', (node) => node.textContent);
+        assert.match(warnings, new RegExp('^' + path.basename(file).replace('.', '\\.') +
+          ' does not look like a D88 disk image:'));
+        assert.match(warnings, reason);
+        assert.doesNotMatch(warnings, /choose both files|join/);
+        assert.equal(await page.$('#warnings [data-code="one_image"]'), null);
+      });
+    }
+
+    await check('refused choices: an error in words, the chooser emptied, and the page goes on',
+      async () => {
+        const huge = path.join(work, 'huge.d88');
+        fs.closeSync(fs.openSync(huge, 'w'));
+        fs.truncateSync(huge, 257 * 1024 * 1024); // sparse: takes no room
+        let { error } = await choose(page, huge);
+        assert.match(error || '', /huge\.d88 is 257\.0 MiB .*: this page holds disk files of up to 256 MiB/);
+        assert.equal(await page.$eval('#files', (input) => input.value + input.files.length), '0');
+        assert.equal(await page.$eval('#result', (node) => node.hidden), true);
+        ({ error } = await choose(page, disks.a, disks.b, disks.one));
+        assert.match(error || '', /Choose one D88 file, or two: disk A and disk B\. 3 files were given\./);
+        assert.equal(await page.$eval('#files', (input) => input.value + input.files.length), '0');
+        const again = await choose(page, disks.sample);
+        assert.equal(again.error, null);
+        figures.push('sample disk shown again, in the same page, in ' + again.shownInMs.toFixed(1) +
+          ' ms');
+      });
 
     if (benchDisk) {
       await check('the 64-image benchmark file is shown', async () => {
         const { shownInMs, error } = await choose(page, path.resolve(benchDisk));
         assert.equal(error, null);
         figures.push('64-image benchmark file shown in ' + shownInMs.toFixed(1) + ' ms');
+        const sums = await pageChecksums(page);
+        figures.push('64-image benchmark file: checksums in ' + sums.checksumsInMs.toFixed(1) +
+          ' ms from the choice');
       });
     }
 
     await check('nothing asked of any other origin, no errors on the page', async () => {
-      const foreign = requests.filter((url) => !url.startsWith('data:') &&
-        new URL(url).origin !== origin);
-      assert.deepEqual(foreign, []);
-      assert.deepEqual(problems, []);
+      noForeignRequests(log, origin);
     });
 
     await check('the page loads less than 1 MB', async () => {
       figures.push('the page loads ' + pageBytes + ' bytes: ' +
-        loaded.map((item) => path.basename(new URL(item.url).pathname) + ' ' + item.bytes).join(', '));
+        log.loaded.map((item) => path.basename(new URL(item.url).pathname) + ' ' + item.bytes).join(', '));
       assert.ok(pageBytes > 0 && pageBytes < 1000000, pageBytes + ' bytes');
+    });
+    await closeBrowser();
+
+    // A browser that asks for Japanese first.
+    await launch('profile-ja', ['--lang=ja', '--accept-lang=ja,en-US']);
+    const japanese = await openPage(browser, origin, ['ja', 'en-US', 'en']);
+    const jaPage = japanese.page;
+
+    await check('in Japanese: the page, the report and the files, and no English sentence',
+      async () => {
+        assert.equal(await jaPage.$eval('html', (node) => node.lang), 'ja');
+        assert.equal(await jaPage.$eval('#choose-title', (node) => node.textContent), 'ディスクファイルを選ぶ');
+        const seen = [];
+        for (const disk of [disks.one, disks.gap, disks.sample]) {
+          const { error } = await choose(jaPage, disk);
+          assert.equal(error, null);
+          await pageChecksums(jaPage);
+          await jaPage.$eval('.map .cell[tabindex="0"]', (cell) => cell.focus());
+          await jaPage.keyboard.press('ArrowDown');
+          seen.push(await jaPage.evaluate(() => document.body.innerText));
+        }
+        assert.match(seen[0], /このファイルにはディスクイメージがひとつしかありません/);
+        assert.match(seen[1], /不完全: /);
+        assert.match(seen[2], /5 つのファイルはすべて完全です。/);
+        assert.match(seen[2], /トラック 1 \(シリンダ 0 ヘッド 1\): 9 セクタ、ruraza が読む/);
+        for (const text of seen) assert.deepEqual(englishWords(text), [], text);
+        assert.deepEqual(await states(jaPage), OUTPUTS.map(() => '✓ 完全'));
+        await jaPage.screenshot({ path: path.join(artefacts, 'screenshot-ja.png'), fullPage: true });
+      });
+
+    await check('in Japanese: a refused choice is an error in Japanese', async () => {
+      const { error } = await choose(jaPage, disks.a, disks.b, disks.one);
+      assert.match(error || '', /選ばれたファイルは 3 個です。/);
+      assert.deepEqual(englishWords(error), []);
+    });
+
+    await check('switched to English, the page and its report are English, and stay so on reload',
+      async () => {
+        await choose(jaPage, disks.gap);
+        await press(jaPage, await jaPage.$('button[data-language="en"]'));
+        assert.equal(await jaPage.$eval('html', (node) => node.lang), 'en');
+        assert.equal(await jaPage.$eval('button[data-language="en"]',
+          (node) => node.getAttribute('aria-pressed')), 'true');
+        assert.equal(await jaPage.$eval('#choose-title', (node) => node.textContent), 'Choose the disk file');
+        assert.deepEqual(await states(jaPage), native.gap.outputs.map((output) =>
+          (output.complete ? '✓ Complete' : '⚠ Incomplete: ' + output.cause)));
+        await jaPage.reload({ waitUntil: 'networkidle0' });
+        await ready(jaPage);
+        assert.equal(await jaPage.$eval('html', (node) => node.lang), 'en');
+        assert.equal(await jaPage.$eval('#status', (node) => node.textContent), 'Ready: choose a disk file.');
+        await press(jaPage, await jaPage.$('button[data-language="ja"]'));
+        assert.equal(await jaPage.$eval('html', (node) => node.lang), 'ja');
+      });
+
+    await check('in Japanese too, nothing asked of any other origin, no errors', async () => {
+      noForeignRequests(japanese.log, origin);
     });
 
     fs.writeFileSync(path.join(artefacts, 'figures.txt'), figures.join('\n') + '\n');
