@@ -24,7 +24,9 @@ namespace inspect {
 
 namespace {
 
+#ifdef RURAZA_GETTEXT
 constexpr char DOMAIN[] = "ruraza";
+#endif
 
 std::string Substitute(const char* text, std::initializer_list<std::string> args) {
   const std::string* values = args.begin();
