@@ -61,6 +61,12 @@ static_assert(TRACK_TABLE_OFFSET + TRACK_COUNT * 4 == IMAGE_HEADER_SIZE,
 // Largest size code whose sector length 128 << n is a positive int32.
 inline constexpr std::int32_t MAX_SIZE_CODE = 23;
 
+// The length of a sector by the size code `n` of its ID: 128 << n, or 0 for
+// a code beyond MAX_SIZE_CODE (or below 0), which no sector can have.
+inline constexpr std::int32_t SectorLength(std::int32_t n) {
+  return n >= 0 && n <= MAX_SIZE_CODE ? 128 << n : 0;
+}
+
 // The four ID bytes of a sector header: cylinder, head, sector number and
 // size code (the sector holds 128 << n bytes by its ID).
 struct SectorId {

@@ -225,7 +225,7 @@ std::int32_t D88Reader::RunSectors(SectorAddress address, std::uint8_t* buffer, 
   if (address.n < 0 || address.n > MAX_SIZE_CODE) {
     return 0;
   }
-  std::int32_t piece = 128 << address.n;
+  std::int32_t piece = SectorLength(address.n);
   std::int32_t total = 0;
   while (total < length) {
     if (length - total < piece) {

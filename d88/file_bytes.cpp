@@ -149,7 +149,6 @@ std::int32_t FileBytes::ReadThroughWindow(std::int64_t position, std::uint8_t* b
   if (!window) {
     window = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(windowSize));
   }
-  windowLength = keep;  // what stands in the window if the read fails
   const std::int32_t got = ReadFile(from, window.get() + keep, size);
   if (got < 0) {
     windowLength = 0;

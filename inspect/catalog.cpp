@@ -92,28 +92,30 @@ std::int64_t Catalog::IndexOf(const char* message) const {
   return -1;
 }
 
-const char* Catalog::Find(const char* message) const {
+const char* Catalog::Translation(const char* message, std::uint32_t* length) const {
   if (count == 0 || message[0] == '\0') {
     return nullptr;
   }
   const std::int64_t index = IndexOf(message);
-  std::uint32_t length = 0;
   const char* translation =
-      index < 0 ? nullptr : Entry(translations, static_cast<std::uint32_t>(index), &length);
-  return translation != nullptr && length > 0 ? translation : nullptr;
+      index < 0 ? nullptr : Entry(translations, static_cast<std::uint32_t>(index), length);
+  return translation != nullptr && *length > 0 ? translation : nullptr;
+}
+
+const char* Catalog::Find(const char* message) const {
+  std::uint32_t length = 0;
+  return Translation(message, &length);
 }
 
 const char* Catalog::FindPlural(const char* singular, std::uint64_t count) const {
-  const char* forms = Find(singular);
+  std::uint32_t length = 0;
+  const char* forms = Translation(singular, &length);
   if (forms == nullptr) {
     return nullptr;
   }
   const std::uint32_t form = pluralForms == 1 ? 0 : count == 1 ? 0 : 1;
   // The forms follow one another, each ended by a zero byte, within the
   // translation's length.
-  const std::int64_t index = IndexOf(singular);
-  std::uint32_t length = 0;
-  Entry(translations, static_cast<std::uint32_t>(index), &length);
   const char* end = forms + length;
   const char* at = forms;
   for (std::uint32_t skip = 0; skip < form && at < end; ++skip) {

@@ -43,6 +43,9 @@ class Catalog {
                    visit) const;
 
  private:
+  // The translation of `message` and its length in bytes, or nullptr when
+  // there is none.
+  const char* Translation(const char* message, std::uint32_t* length) const;
   // The index of `message` among the catalog's originals, or -1.
   std::int64_t IndexOf(const char* message) const;
   // Entry `index` of the table at `table`: its bytes, or nullptr when it

@@ -10,10 +10,6 @@
 #include <memory>
 #include <string>
 
-namespace d88 {
-class D88Reader;
-}
-
 namespace inspect {
 
 struct Checksums {

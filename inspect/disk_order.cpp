@@ -1,39 +1,13 @@
 #include "inspect/disk_order.h"
 
 #include <array>
-#include <cstdint>
 #include <vector>
+
+#include "inspect/text_layout.h"
 
 namespace inspect {
 
 namespace {
-
-// `text` (UTF-8) as code points; a byte that starts no valid sequence
-// stands for itself, so that it simply matches nothing.
-std::vector<char32_t> CodePoints(std::string_view text) {
-  std::vector<char32_t> points;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    char32_t point = lead;
-    if (lead >= 0xC0 && lead < 0xF8) {
-      length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      point = lead & (0x3F >> (length - 1));
-      for (std::size_t i = 1; i < length; ++i) {
-        const auto next = at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-        if ((next & 0xC0) != 0x80) {
-          length = 1;
-          point = lead;
-          break;
-        }
-        point = point << 6 | (next & 0x3F);
-      }
-    }
-    points.push_back(point);
-    at += length;
-  }
-  return points;
-}
 
 // Full-width ASCII (U+FF01..U+FF5E) and the ideographic space as their
 // ASCII forms, letters in upper case.
@@ -69,9 +43,9 @@ std::string DiskMarker::Label() const {
 }
 
 std::optional<DiskMarker> DiskMarkerOf(std::string_view name) {
-  std::vector<char32_t> text = CodePoints(name);
-  for (char32_t& point : text) {
-    point = Fold(point);
+  std::vector<char32_t> text;
+  for (const Character& character : Characters(name)) {
+    text.push_back(Fold(character.point));
   }
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') {

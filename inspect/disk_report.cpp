@@ -111,7 +111,7 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
     const std::string r = "R" + Num(id.r);
-    if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != (128 << id.n)) {
+    if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != d88::SectorLength(id.n)) {
       wrongSize.push_back(
           language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
     }
@@ -379,7 +379,7 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                                           fileSize),
                    TrackRef{image.index, track});
       }
-      CheckSectors(tr, end, image.offset + held, fileSize, image.mediaType, language);
+      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, language);
       if (revisit) {
         tr.problems.push_back(*revisit);
       }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,30 +125,11 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
   text += '}';
 }
 
-// Where the tracks stop being listed; `cut` is set once they do.
-struct Listing {
-  explicit Listing(d88::D88Reader& reader) : listed(reader) {}
-  ListedSectors listed;
-  std::uint64_t trackLimit = 0;  // the count of bytes written that tracks may reach
-  std::optional<TrackRef> cut;
-};
-
-// The cylinders an image's map shows: up to the last of its tracks or of
-// the tracks its runs read.
-std::int32_t MapCylinders(std::int32_t lastTrack, const RunMarks& marks) {
-  for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
-    if (marks[static_cast<std::size_t>(track)] != ' ') {
-      lastTrack = std::max(lastTrack, track);
-    }
-  }
-  return lastTrack < 0 ? 0 : lastTrack / 2 + 1;
-}
-
 // One image: its header fields as one object, whose "tracks" are written
 // one track at a time.
 void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
-                const OutputReports& outputs, const ReportOptions& options, Listing& listing,
-                CountingStream& counted) {
+                const OutputReports& outputs, const ReportOptions& options, ListedSectors& listed,
+                TrackBudget& budget, CountingStream& counted) {
   const ImageReport image = InspectImage(reader, index, file.size, options.language);
   const std::string mediaName = MediaTypeName(image.mediaType);
   const Checksums& sums = file.imageChecksums[static_cast<std::size_t>(index)];
@@ -173,17 +153,17 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   std::ostream& out = counted.Stream();
   bool first = true;
   std::int32_t lastTrack = -1;
-  if (!listing.cut) {
-    InspectTracks(reader, image, file.size, listing.listed, options.language,
+  if (!budget.cut) {
+    InspectTracks(reader, image, file.size, listed, options.language,
                   [&](const TrackReport& track) {
                     const std::size_t before = text.size();
                     if (!first) {
                       text += ',';
                     }
                     AppendTrack(text, track, options);
-                    if (counted.Count() + text.size() > listing.trackLimit) {
+                    if (!budget.Fits(text.size())) {
                       text.resize(before);
-                      listing.cut = TrackRef{image.index, track.track};
+                      budget.cut = TrackRef{image.index, track.track};
                       return false;
                     }
                     first = false;
@@ -289,10 +269,8 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   const OutputReports outputs = InspectOutputs(reader, options.language);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
-
-  const std::uint64_t bound = options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
-  Listing listing(reader);
-  listing.trackLimit = bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0;
+  TrackBudget budget(counted, options.maxBytes, file.size);
+  ListedSectors listed(reader);
 
   out << "{\"file\":" << Dump(Json(fileName)) << ",\"file_size\":" << file.size
       << ",\"crc32\":" << Dump(ChecksumJson(file.checksums.crc32))
@@ -300,7 +278,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
       << ",\"looks_like_d88\":" << (file.looksLikeD88 ? "true" : "false") << ",\"images\":[";
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
     out << (index == 0 ? "\n" : ",\n");
-    WriteImage(reader, index, file, outputs, options, listing, counted);
+    WriteImage(reader, index, file, outputs, options, listed, budget, counted);
   }
   out << "],\"outputs\":[";
   for (std::size_t index = 0; index < outputs.size(); ++index) {
@@ -308,8 +286,8 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
     out << Dump(OutputJson(outputs[index]));
   }
   std::vector<Problem> problems = file.problems;
-  if (listing.cut) {
-    problems.push_back(ReportCut(*listing.cut, bound, file.size, options.language));
+  if (budget.cut) {
+    problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, options.language));
   }
   std::string list;
   AppendProblems(list, problems);

@@ -20,6 +20,12 @@
 #include <windows.h>
 #endif
 
+#ifndef RURAZA_GETTEXT
+// Written by the build from po/*.po (see po/CMakeLists.txt).
+extern "C" const std::uint8_t RURAZA_CATALOG_JA[];
+extern "C" const std::size_t RURAZA_CATALOG_JA_SIZE;
+#endif
+
 namespace inspect {
 
 namespace {
@@ -76,39 +82,6 @@ std::string LanguageOf(const std::string& name) {
   return language == "c" || language == "posix" ? "" : language;
 }
 
-#ifndef RURAZA_GETTEXT
-// The catalogs compiled into the program: its code and bytes (.mo).
-struct CompiledCatalog {
-  const char* code;
-  const std::uint8_t* bytes;
-  std::size_t size;
-};
-#endif
-
-}  // namespace
-
-}  // namespace inspect
-
-#ifndef RURAZA_GETTEXT
-// Written by the build from po/*.po (see po/CMakeLists.txt).
-extern "C" const std::uint8_t RURAZA_CATALOG_JA[];
-extern "C" const std::size_t RURAZA_CATALOG_JA_SIZE;
-#endif
-
-namespace inspect {
-
-namespace {
-
-#ifndef RURAZA_GETTEXT
-const Catalog* CompiledCatalogFor(const std::string& language) {
-  if (language == "ja") {
-    static const Catalog japanese(RURAZA_CATALOG_JA, RURAZA_CATALOG_JA_SIZE);
-    return japanese.Valid() ? &japanese : nullptr;
-  }
-  return nullptr;
-}
-#endif
-
 #ifdef RURAZA_GETTEXT
 // Where the catalogs lie: share/locale beside the program's bin folder when
 // installed, locale/ beside it in the build tree.
@@ -125,6 +98,14 @@ std::string LocaleFolder() {
     }
   }
   return RURAZA_LOCALEDIR;
+}
+#else
+const Catalog* CompiledCatalogFor(const std::string& language) {
+  if (language == "ja") {
+    static const Catalog japanese(RURAZA_CATALOG_JA, RURAZA_CATALOG_JA_SIZE);
+    return japanese.Valid() ? &japanese : nullptr;
+  }
+  return nullptr;
 }
 #endif
 

@@ -66,11 +66,6 @@ std::vector<OutputPiece> Pieces(const std::vector<ByteSource>& sources) {
   return pieces;
 }
 
-// The length of a sector by its size code, 0 for one beyond any sector.
-std::int32_t SectorLength(std::int32_t n) {
-  return n >= 0 && n <= d88::MAX_SIZE_CODE ? 128 << n : 0;
-}
-
 // `next` goes on with the sector after `previous`'s, whole: the same run,
 // image, track, C, H and N, the next R, and `previous` reached its sector's
 // end while `next` starts at the beginning of its own.
@@ -81,7 +76,7 @@ bool JoinsGroup(const OutputPiece& previous, const OutputPiece& next) {
   following.r += 1;
   return a.kind == ByteSource::Kind::SECTOR && b.kind == ByteSource::Kind::SECTOR &&
          a.job == b.job && a.image == b.image && b.address == following && b.offset == 0 &&
-         a.offset + previous.length == SectorLength(a.address.n);
+         a.offset + previous.length == d88::SectorLength(a.address.n);
 }
 
 // Where the bytes of a group of sector pieces come from, in words.
@@ -90,7 +85,7 @@ std::string SectorGroupText(const std::vector<OutputPiece>& group, const Languag
   const ByteSource& last = group.back().from;
   const std::int32_t lastByte = last.offset + group.back().length - 1;
   const bool wholeStart = first.offset == 0;
-  const bool wholeEnd = lastByte == SectorLength(last.address.n) - 1;
+  const bool wholeEnd = lastByte == d88::SectorLength(last.address.n) - 1;
   const std::string image = Num(first.image);
   const std::string track = Num(first.address.track);
   const std::string c = Num(first.address.c);

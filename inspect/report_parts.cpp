@@ -1,5 +1,7 @@
 #include "inspect/report_parts.h"
 
+#include <algorithm>
+
 #include "inspect/report.h"
 
 namespace inspect {
@@ -24,6 +26,12 @@ std::streamsize CountingStream::Buffer::xsputn(const char* text, std::streamsize
 std::uint64_t ReportSizeBound(std::int64_t fileSize) {
   return 16 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) + std::uint64_t{1024} * 1024;
 }
+
+TrackBudget::TrackBudget(const CountingStream& counted, std::uint64_t maxBytes,
+                         std::int64_t fileSize)
+    : counted(counted),
+      bound(maxBytes != 0 ? maxBytes : ReportSizeBound(fileSize)),
+      trackLimit(bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0) {}
 
 Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
                   const Language& language) {
@@ -67,6 +75,15 @@ RunMarks MarksFor(const OutputReports& outputs, std::int32_t image) {
     }
   }
   return marks;
+}
+
+std::int32_t MapCylinders(std::int32_t lastTrack, const RunMarks& marks) {
+  for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
+    if (marks[static_cast<std::size_t>(track)] != ' ') {
+      lastTrack = std::max(lastTrack, track);
+    }
+  }
+  return lastTrack < 0 ? 0 : lastTrack / 2 + 1;
 }
 
 }  // namespace inspect

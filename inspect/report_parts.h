@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -50,6 +51,30 @@ class CountingStream {
 // where they would leave less than this below the bound.
 inline constexpr std::uint64_t REPORT_RESERVE = std::uint64_t{256} * 1024;
 
+// How far a report's tracks may go: it lists tracks while they leave
+// REPORT_RESERVE bytes below its bound, and no more from the first that
+// would not.
+class TrackBudget {
+ public:
+  // For a report written through `counted` with the bound `maxBytes`, or
+  // ReportSizeBound(fileSize) when that is 0.
+  TrackBudget(const CountingStream& counted, std::uint64_t maxBytes, std::int64_t fileSize);
+
+  // True when `size` more bytes of tracks fit.
+  bool Fits(std::uint64_t size) const { return counted.Count() + size <= trackLimit; }
+
+  // The report's bound in bytes.
+  std::uint64_t Bound() const { return bound; }
+
+  // The first track the report does not list, once there is one.
+  std::optional<TrackRef> cut;
+
+ private:
+  const CountingStream& counted;
+  std::uint64_t bound;
+  std::uint64_t trackLimit;  // the count of bytes written that the tracks may reach
+};
+
 // The problem report_cut: the report lists no more tracks from `at` on, to
 // stay within `bound` bytes; its words say why when that is the default
 // bound of a file of `fileSize` bytes (ReportSizeBound), and give the number
@@ -61,6 +86,11 @@ Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
 // stops there, ' ' neither.
 using RunMarks = std::array<char, d88::TRACK_COUNT>;
 RunMarks MarksFor(const OutputReports& outputs, std::int32_t image);
+
+// The number of cylinders an image's track map shows: up to the cylinder of
+// `lastTrack` (its last track in the table, -1 for none) or of the last
+// track the runs mark, whichever is later; 0 when there is neither.
+std::int32_t MapCylinders(std::int32_t lastTrack, const RunMarks& marks);
 
 }  // namespace inspect
 

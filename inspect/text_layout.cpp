@@ -5,17 +5,7 @@
 
 namespace inspect {
 
-namespace {
-
-struct Character {
-  std::size_t start;   // of its bytes
-  std::size_t length;  // of its bytes
-  char32_t point;
-};
-
-// The characters of `text` (UTF-8); a byte that starts no whole sequence
-// stands for itself.
-std::vector<Character> Characters(const std::string& text) {
+std::vector<Character> Characters(std::string_view text) {
   std::vector<Character> characters;
   for (std::size_t at = 0; at < text.size();) {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -37,6 +27,8 @@ std::vector<Character> Characters(const std::string& text) {
   }
   return characters;
 }
+
+namespace {
 
 bool IsWide(char32_t point) {
   return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||

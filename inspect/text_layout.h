@@ -1,14 +1,27 @@
-// Laying out the text report on a terminal: how many columns a text takes
-// (East Asian characters take two), and breaking long lines at spaces or, in
-// Japanese text, between characters.
+// Laying out the text report on a terminal: the characters of UTF-8 text,
+// how many columns a text takes (East Asian characters take two), and
+// breaking long lines at spaces or, in Japanese text, between characters.
 
 #ifndef RURAZA_INSPECT_TEXT_LAYOUT_H_
 #define RURAZA_INSPECT_TEXT_LAYOUT_H_
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace inspect {
+
+// A character of UTF-8 text: where its bytes lie and its code point.
+struct Character {
+  std::size_t start;   // of its bytes
+  std::size_t length;  // of its bytes
+  char32_t point;
+};
+
+// The characters of `text` (UTF-8); a byte that starts no whole sequence
+// stands for itself, its code point the byte's value.
+std::vector<Character> Characters(std::string_view text);
 
 // The report's lines are at most this many columns.
 inline constexpr std::size_t LINE_COLUMNS = 78;

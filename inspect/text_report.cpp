@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,17 +63,6 @@ void WriteChecksums(const Checksums& sums, std::size_t indent, std::ostream& out
     out << std::string(indent, ' ') << "CRC32 " << sums.crc32 << "  SHA-1 " << sums.sha1 << '\n';
   }
 }
-
-// Bytes written so far against the bound; the listing of tracks stops
-// where it would go past.
-struct Budget {
-  CountingStream* counted = nullptr;
-  std::uint64_t trackLimit = 0;
-  std::optional<TrackRef> cut;
-
-  // True when `size` more bytes of tracks fit.
-  bool Fits(std::size_t size) const { return counted->Count() + size <= trackLimit; }
-};
 
 // --- 1. The file, and what it most needs to say.
 
@@ -138,18 +126,14 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   const ImageReport image = InspectImage(reader, index, file.size, language);
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
-  std::int32_t lastCylinder = -1;
+  std::int32_t lastTrack = -1;
   InspectTracks(reader, image, file.size, listed, language, [&](const TrackReport& track) {
     map[static_cast<std::size_t>(track.track)] =
         track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
-    lastCylinder = std::max(lastCylinder, track.track / 2);
+    lastTrack = track.track;
     return true;
   });
-  for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
-    if (marks[static_cast<std::size_t>(track)] != ' ') {
-      lastCylinder = std::max(lastCylinder, track / 2);
-    }
-  }
+  const std::int32_t lastCylinder = MapCylinders(lastTrack, marks) - 1;
 
   out << '\n'
       << language.Format("Track map of image %1$s %2$s", {Num(image.index), Quoted(image.name)})
@@ -228,7 +212,7 @@ void WriteOutputs(const OutputReports& outputs, const Language& language, std::o
 // --- 5. Problems, and the sectors.
 
 // Writes `line` unless the budget is spent; false once it is.
-bool WriteTrackLine(const std::string& line, TrackRef at, Budget& budget, std::ostream& out) {
+bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, std::ostream& out) {
   if (budget.cut) {
     return false;
   }
@@ -241,7 +225,7 @@ bool WriteTrackLine(const std::string& line, TrackRef at, Budget& budget, std::o
 }
 
 void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                   ListedSectors& listed, Budget& budget, const Language& language,
+                   ListedSectors& listed, TrackBudget& budget, const Language& language,
                    std::ostream& out) {
   const ImageReport image = InspectImage(reader, index, fileSize, language);
   const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
@@ -276,7 +260,7 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
 }
 
 void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                  ListedSectors& listed, Budget& budget, const Language& language,
+                  ListedSectors& listed, TrackBudget& budget, const Language& language,
                   std::ostream& out) {
   if (budget.cut) {
     return;
@@ -317,8 +301,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   const OutputReports outputs = InspectOutputs(reader, language);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
-  const std::uint64_t bound = options.maxBytes != 0 ? options.maxBytes : ReportSizeBound(file.size);
-  Budget budget{&counted, bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0, std::nullopt};
+  TrackBudget budget(counted, options.maxBytes, file.size);
 
   // Each section that needs the tracks walks them again, one image at a
   // time, rather than keeping every image's walk: memory stays flat. Each
@@ -355,7 +338,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     }
   }
   if (budget.cut) {
-    out << '\n' << Wrap(ReportCut(*budget.cut, bound, file.size, language).text, 0) << '\n';
+    out << '\n'
+        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language).text, 0) << '\n';
   }
   out.flush();
   if (!out) {
