@@ -9,7 +9,7 @@
 
 #include "d88/d88_reader.h"
 #include "tests/d88_fixture.h"
-#include "tool/extraction.h"
+#include "tool/write_outputs.h"
 
 #ifndef RURAZA_SAMPLE_DISK
 #error "RURAZA_SAMPLE_DISK must name the sample disk file"

@@ -47,6 +47,31 @@ inline constexpr std::int32_t MEDIA_TYPE_OFFSET = 0x1B;
 inline constexpr std::int32_t DISK_SIZE_OFFSET = 0x1C;
 inline constexpr std::int32_t TRACK_TABLE_OFFSET = 0x20;
 
+// Media-type bytes that D88 files use; any other byte is unknown.
+inline constexpr std::int32_t MEDIA_2D = 0x00;
+inline constexpr std::int32_t MEDIA_2DD = 0x10;
+inline constexpr std::int32_t MEDIA_2HD = 0x20;
+inline constexpr std::int32_t MEDIA_1D = 0x30;
+inline constexpr std::int32_t MEDIA_1DD = 0x40;
+// The write-protect byte: 0x00 writable, 0x10 protected; any other is unknown.
+inline constexpr std::int32_t WRITABLE = 0x00;
+inline constexpr std::int32_t WRITE_PROTECTED = 0x10;
+
+// True for the media types above.
+inline constexpr bool IsKnownMediaType(std::int32_t mediaType) {
+  return mediaType == MEDIA_2D || mediaType == MEDIA_2DD || mediaType == MEDIA_2HD ||
+         mediaType == MEDIA_1D || mediaType == MEDIA_1DD;
+}
+
+// True for 0x00 and 0x10.
+inline constexpr bool IsKnownWriteProtect(std::int32_t writeProtect) {
+  return writeProtect == WRITABLE || writeProtect == WRITE_PROTECTED;
+}
+
+// Track index of a sector on double-sided media (2D, 2DD, 2HD): 2 C + H.
+// The reader itself never derives a track from an ID; checks and writers do.
+inline constexpr std::int32_t DoubleSidedTrack(std::int32_t c, std::int32_t h) { return 2 * c + h; }
+
 // Fields of the sector header.
 inline constexpr std::int32_t SECTOR_ID_OFFSET = 0x00;
 inline constexpr std::int32_t SECTOR_COUNT_OFFSET = 0x04;
@@ -57,6 +82,10 @@ inline constexpr std::int32_t DATA_SIZE_OFFSET = 0x0E;
 
 static_assert(TRACK_TABLE_OFFSET + TRACK_COUNT * 4 == IMAGE_HEADER_SIZE,
               "the track table ends the image header");
+
+// Image starts are held in signed 32-bit fields: no image starts beyond
+// this offset, so the index stops before a start that would pass it.
+inline constexpr std::int64_t MAX_IMAGE_START = 0x7FFFFFFF;
 
 // Largest size code whose sector length 128 << n is a positive int32.
 inline constexpr std::int32_t MAX_SIZE_CODE = 23;

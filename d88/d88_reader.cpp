@@ -1,16 +1,8 @@
 #include "d88/d88_reader.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace d88 {
-
-namespace {
-
-// Image starts are kept in signed 32-bit fields; no image may start beyond.
-constexpr std::int64_t MAX_IMAGE_START = std::numeric_limits<std::int32_t>::max();
-
-}  // namespace
 
 D88Reader::D88Reader() : D88Reader(0) {}
 

@@ -23,14 +23,13 @@ namespace inspect {
 // many sectors, and a crafted file could make it go on through the file.
 inline constexpr std::size_t MAX_LISTED_SECTORS = 256;
 
-// The media types that D88 files use; any other byte is unknown.
-inline constexpr std::int32_t MEDIA_2D = 0x00;
-inline constexpr std::int32_t MEDIA_2DD = 0x10;
-inline constexpr std::int32_t MEDIA_2HD = 0x20;
-inline constexpr std::int32_t MEDIA_1D = 0x30;
-inline constexpr std::int32_t MEDIA_1DD = 0x40;
-// The write-protect byte: 0x00 writable, 0x10 protected; any other is unknown.
-inline constexpr std::int32_t WRITE_PROTECTED = 0x10;
+// The media types and write-protect values live with the layout.
+using d88::MEDIA_1D;
+using d88::MEDIA_1DD;
+using d88::MEDIA_2D;
+using d88::MEDIA_2DD;
+using d88::MEDIA_2HD;
+using d88::WRITE_PROTECTED;
 
 struct TrackReport {
   std::int32_t track = 0;   // index in the track table

@@ -1,21 +1,16 @@
 #include "inspect/file_report.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
+#include "extract/extraction.h"
 #include "inspect/disk_order.h"
 #include "inspect/disk_report.h"
 #include "inspect/shift_jis.h"
-#include "tool/extraction.h"
 
 namespace inspect {
 
 namespace {
-
-// Image starts beyond this cannot be indexed: the reader keeps them in
-// signed 32-bit fields.
-constexpr std::int64_t MAX_IMAGE_START = std::numeric_limits<std::int32_t>::max();
 
 constexpr std::int32_t CHUNK_SIZE = 256 * 1024;
 
@@ -159,7 +154,7 @@ FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language
   // The index stops where the next image would start beyond what it can
   // hold, though the file holds a header there.
   const bool indexStopped = report.imageCount > 0 && report.imageCount < d88::MAX_IMAGES &&
-                            nextStart > MAX_IMAGE_START &&
+                            nextStart > d88::MAX_IMAGE_START &&
                             nextStart + d88::IMAGE_HEADER_SIZE <= report.size;
   if (indexStopped) {
     report.problems.push_back(MakeProblem(
@@ -168,7 +163,7 @@ FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language
                         "next image would start at offset %1$s, which the index cannot hold "
                         "(above %2$s). ruraza and this report see only the %3$s images before "
                         "it.",
-                        {Num(nextStart), Num(MAX_IMAGE_START), Num(report.imageCount)})));
+                        {Num(nextStart), Num(d88::MAX_IMAGE_START), Num(report.imageCount)})));
   }
   if (report.looksLikeD88 && report.imageCount == 1 && !indexStopped) {
     report.problems.push_back(OneImage(advice, language));

@@ -6,7 +6,7 @@
 #include "d88/d88_reader.h"
 #include "inspect/report.h"
 #include "inspect/shift_jis.h"
-#include "tool/platform.h"
+#include "platform/platform.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "inspect/inspector.h"
-#include "tool/platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   // Reports can be large; nothing else in the process writes through C stdio.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "extract/extraction.h"
 #include "inspect/checksum.h"
 #include "inspect/language.h"
-#include "tool/extraction.h"
 
 namespace inspect {
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_layout.h"
 #include "tests/d88_fixture.h"
 
 namespace {
@@ -25,10 +26,9 @@ constexpr int TRACKS = 80;
 constexpr int SECTORS_PER_TRACK = 9;
 constexpr int SECTOR_SIZE = 512;
 constexpr int LINE_SIZE = 32;
-constexpr std::uint8_t MEDIA_2D = 0x00;
 
-d88test::SectorSpec SampleSector(int imageIndex, int track, int r) {
-  d88test::SectorSpec sector;
+d88::SectorSpec SampleSector(int imageIndex, int track, int r) {
+  d88::SectorSpec sector;
   sector.c = static_cast<std::uint8_t>(track / 2);
   sector.h = static_cast<std::uint8_t>(track % 2);
   sector.r = static_cast<std::uint8_t>(r);
@@ -45,12 +45,12 @@ d88test::SectorSpec SampleSector(int imageIndex, int track, int r) {
   return sector;
 }
 
-d88test::ImageSpec SampleImage(int imageIndex) {
-  d88test::ImageSpec image;
+d88::ImageSpec SampleImage(int imageIndex) {
+  d88::ImageSpec image;
   image.name = "SAMPLE " + std::to_string(imageIndex);
-  image.mediaType = MEDIA_2D;
+  image.mediaType = d88::MEDIA_2D;
   for (int track = 0; track < TRACKS; ++track) {
-    d88test::TrackSpec stored;
+    d88::TrackSpec stored;
     stored.index = track;
     for (int r = 1; r <= SECTORS_PER_TRACK; ++r) {
       stored.sectors.push_back(SampleSector(imageIndex, track, r));
@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    std::vector<d88test::ImageSpec> images;
+    std::vector<d88::ImageSpec> images;
     for (int imageIndex = 0; imageIndex < IMAGES; ++imageIndex) {
       images.push_back(SampleImage(imageIndex));
     }
-    d88test::WriteFile(std::filesystem::path(argv[1]), d88test::BuildD88(images));
+    d88test::WriteFile(std::filesystem::path(argv[1]), d88::BuildD88(images));
   } catch (const std::exception& error) {
     std::cerr << "make_sample_disk: " << error.what() << '\n';
     return 1;

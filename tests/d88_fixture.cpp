@@ -14,10 +14,6 @@ namespace d88test {
 
 namespace {
 
-constexpr std::size_t IMAGE_HEADER_SIZE = 688;
-constexpr std::size_t SECTOR_HEADER_SIZE = 16;
-constexpr std::size_t TRACK_TABLE_OFFSET = 0x20;
-
 // The failure of a file stream on `path`: the system's reason where the
 // stream left one in errno, else the stream's own error.
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& path) {
@@ -42,70 +38,7 @@ void WriteCopies(const std::filesystem::path& path, const Bytes& bytes, int copi
   }
 }
 
-std::size_t StoredTrackSize(const TrackSpec& track) {
-  std::size_t size = 0;
-  for (const SectorSpec& sector : track.sectors) {
-    size += SECTOR_HEADER_SIZE + sector.data.size();
-  }
-  return size;
-}
-
 }  // namespace
-
-std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position) {
-  std::size_t offset = IMAGE_HEADER_SIZE;
-  for (std::size_t i = 0; i < position; ++i) {
-    offset += StoredTrackSize(image.tracks.at(i));
-  }
-  return static_cast<std::uint32_t>(offset);
-}
-
-Bytes BuildImage(const ImageSpec& image) {
-  Bytes bytes(IMAGE_HEADER_SIZE, 0);
-  std::copy_n(image.name.begin(), std::min<std::size_t>(image.name.size(), 16), bytes.begin());
-  bytes[0x1B] = image.mediaType;
-
-  for (const TrackSpec& track : image.tracks) {
-    if (track.index >= 0 && track.index < 164) {
-      PutLe32(bytes, TRACK_TABLE_OFFSET + 4 * static_cast<std::size_t>(track.index),
-              static_cast<std::uint32_t>(bytes.size()));
-    }
-    for (const SectorSpec& sector : track.sectors) {
-      const std::size_t at = bytes.size();
-      bytes.resize(at + SECTOR_HEADER_SIZE, 0);
-      bytes[at + 0] = sector.c;
-      bytes[at + 1] = sector.h;
-      bytes[at + 2] = sector.r;
-      bytes[at + 3] = sector.n;
-      bytes[at + 0x06] = sector.density;
-      bytes[at + 0x07] = sector.deleted;
-      bytes[at + 0x08] = sector.status;
-      PutLe16(bytes, at + 0x04,
-              sector.sectorCount.value_or(static_cast<std::uint16_t>(track.sectors.size())));
-      PutLe16(bytes, at + 0x0E,
-              sector.dataSize.value_or(static_cast<std::uint16_t>(sector.data.size())));
-      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
-    }
-  }
-
-  for (const auto& [index, offset] : image.trackOffsets) {
-    PutLe32(bytes, TRACK_TABLE_OFFSET + 4 * static_cast<std::size_t>(index), offset);
-  }
-  PutLe32(bytes, 0x1C, image.diskSize.value_or(static_cast<std::uint32_t>(bytes.size())));
-  for (const auto& [offset, value] : image.headerBytes) {
-    bytes.at(offset) = value;
-  }
-  return bytes;
-}
-
-Bytes BuildD88(const std::vector<ImageSpec>& images) {
-  Bytes file;
-  for (const ImageSpec& image : images) {
-    const Bytes bytes = BuildImage(image);
-    file.insert(file.end(), bytes.begin(), bytes.end());
-  }
-  return file;
-}
 
 Bytes Pattern(std::uint32_t seed, std::size_t size) {
   Bytes bytes(size);
@@ -169,17 +102,6 @@ const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t
     }
   }
   throw std::out_of_range("no such sector in the fixture");
-}
-
-void PutLe16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
-  bytes.at(offset) = static_cast<std::uint8_t>(value);
-  bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-  }
 }
 
 Bytes Concat(const std::vector<Bytes>& parts) {

@@ -1,7 +1,7 @@
-// Builds D88 files from short descriptions: the one D88 writer of the
-// project, for the tests, the sample disk, the benchmarks and the fuzz seeds.
-// Every field the reader looks at can be overridden, so a malformed file is
-// one line of a test. Needs nothing but the standard library.
+// What the tests share beyond the D88 writer (d88/d88_writer.h): patterned
+// disks, the benchmark file, temporary folders, file helpers and the
+// process's read counters. Also used by the sample disk, the benchmarks and
+// the fuzz seeds; needs nothing but the standard library.
 
 #ifndef RURAZA_TESTS_D88_FIXTURE_H_
 #define RURAZA_TESTS_D88_FIXTURE_H_
@@ -16,49 +16,21 @@
 #include <utility>
 #include <vector>
 
+#include "d88/d88_writer.h"
+
 namespace d88test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct SectorSpec {
-  std::uint8_t c = 0;
-  std::uint8_t h = 0;
-  std::uint8_t r = 1;
-  std::uint8_t n = 2;
-  Bytes data;
-  // Header bytes 0x06..0x08, which only the inspector reports.
-  std::uint8_t density = 0;
-  std::uint8_t deleted = 0;
-  std::uint8_t status = 0;
-  // Header's sector count; by default the number of sectors in the track.
-  std::optional<std::uint16_t> sectorCount;
-  // Header's data size; by default data.size().
-  std::optional<std::uint16_t> dataSize;
-};
-
-struct TrackSpec {
-  std::int32_t index = 0;  // entry in the track table
-  std::vector<SectorSpec> sectors;
-};
-
-struct ImageSpec {
-  std::string name;  // the first 16 bytes are stored
-  std::uint8_t mediaType = 0;
-  std::vector<TrackSpec> tracks;  // stored in this order after the header
-  // Header's disk size; by default the length of the built image.
-  std::optional<std::uint32_t> diskSize;
-  // Track-table entries that replace the computed ones (index -> value).
-  std::map<std::int32_t, std::uint32_t> trackOffsets;
-  // Raw header bytes (offset -> value), written after everything else.
-  std::map<std::size_t, std::uint8_t> headerBytes;
-};
-
-// The bytes of one image, and of a file of images back to back.
-Bytes BuildImage(const ImageSpec& image);
-Bytes BuildD88(const std::vector<ImageSpec>& images);
-
-// Offset from the image start at which BuildImage stores tracks[position].
-std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position);
+// The D88 writer, under the names the tests have always used.
+using d88::BuildD88;
+using d88::BuildImage;
+using d88::ImageSpec;
+using d88::PutLe16;
+using d88::PutLe32;
+using d88::SectorSpec;
+using d88::StoredTrackOffset;
+using d88::TrackSpec;
 
 // Deterministic bytes that differ between seeds and from one position to the
 // next, so that a slice taken from the wrong place shows.
@@ -88,10 +60,6 @@ void WriteBenchmarkFile(const std::filesystem::path& path);
 // The data of the sector stored with ID (c, h, r, n) in track `track`.
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n = 2);
-
-// Little-endian stores into a built file, for patching.
-void PutLe16(Bytes& bytes, std::size_t offset, std::uint16_t value);
-void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 
 // Concatenation helper for expected bytes.
 Bytes Concat(const std::vector<Bytes>& parts);

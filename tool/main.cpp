@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "tool/extraction.h"
+#include "platform/platform.h"
 #include "tool/messages.h"
-#include "tool/platform.h"
+#include "tool/write_outputs.h"
 
 int main(int argc, char** argv) {
   // Constructed first and destroyed on every way out, so the disk file is the

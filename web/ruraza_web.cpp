@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "extract/extraction.h"
 #include "inspect/catalog.h"
 #include "inspect/file_report.h"
 #include "inspect/language.h"
 #include "inspect/report.h"
-#include "tool/extraction.h"
 
 namespace {
 

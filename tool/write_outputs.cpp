@@ -1,4 +1,4 @@
-#include "tool/extraction.h"
+#include "tool/write_outputs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,30 +93,6 @@ bool WriteJob(const ExtractionJob& job, ExtractionRun& run, d88::D88Reader& read
 }
 
 }  // namespace
-
-OutputBytes ExtractionRun::RunJob(const ExtractionJob& job, d88::D88Reader& reader,
-                                  const std::function<void(const d88::RunPiece&)>& observe) {
-  if (job.zeroBytes > 0) {
-    workBuffer[0] = 0;  // the zero prefix is written from the buffer's first byte
-  }
-  if (observe) {
-    reader.ReadSectors(job.first, workBuffer.data(), job.runLength, observe);
-  } else {
-    reader.ReadSectors(job.first, workBuffer.data(), job.runLength);
-  }
-  OutputBytes bytes(static_cast<std::size_t>(job.zeroBytes), 0);
-  const auto slice = workBuffer.begin() + job.sliceOffset;
-  bytes.insert(bytes.end(), slice, slice + job.sliceLength);
-  return bytes;
-}
-
-std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader) {
-  std::array<OutputBytes, JOB_COUNT> files;
-  ExtractionRun run;
-  std::size_t index = 0;
-  ForEachJob(reader, [&](const ExtractionJob& job) { files[index++] = run.RunJob(job, reader); });
-  return files;
-}
 
 bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
                    std::ostream& err) {

@@ -1,15 +1,16 @@
 // The fixed work of ruraza: five extractions, each a run of sectors read from
-// one image of the disk file into the work buffer and a slice of that buffer
-// written to an output file in the current folder.
+// one image of the disk file into the work buffer, and a slice of that buffer
+// that becomes an output file. No file is written here: tool/ writes the
+// files, and every program that models the run (the inspector, the put, the
+// page) uses this table and this run.
 
-#ifndef RURAZA_TOOL_EXTRACTION_H_
-#define RURAZA_TOOL_EXTRACTION_H_
+#ifndef RURAZA_EXTRACT_EXTRACTION_H_
+#define RURAZA_EXTRACT_EXTRACTION_H_
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -103,19 +104,6 @@ class ExtractionRun {
 // reader makes them (no file is written).
 std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader);
 
-// Runs every job in order on an open reader, in a run of its own, and writes
-// each job's file in the current folder. Each job selects its image when it
-// differs from the previous job's (ForEachJob) and makes its file's bytes as
-// ExtractionRun::RunJob does.
-//
-// "NAME was created." goes to `out` once a file is written and closed. A
-// file that cannot be created, written or closed, or whose name refers to the
-// disk file being read (`diskPath`, UTF-8), gets a line "ruraza: NAME:
-// reason" on `err` instead, and nothing written of it is left behind; the
-// remaining jobs still run. Returns true when all files were written.
-bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
-                   std::ostream& err);
-
 }  // namespace ruraza
 
-#endif  // RURAZA_TOOL_EXTRACTION_H_
+#endif  // RURAZA_EXTRACT_EXTRACTION_H_

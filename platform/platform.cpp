@@ -1,0 +1,369 @@
+#include "platform/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ruraza {
+
+bool IsFifoOrSocket(const char* path) {
+  std::error_code error;
+  std::filesystem::file_status status;
+  try {
+    status = std::filesystem::status(std::filesystem::u8path(path), error);
+  } catch (const std::exception&) {
+    return false;  // not UTF-8 where it must be converted: it will not open either
+  }
+  return !error && (status.type() == std::filesystem::file_type::fifo ||
+                    status.type() == std::filesystem::file_type::socket);
+}
+
+namespace {
+
+std::filesystem::path Path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+// A name for a temporary file beside `target` that no other run picks:
+// ".NAME.XXXXXXXX.tmp", hidden where a leading dot hides.
+std::string TemporaryName(const std::string& target, int attempt) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = [] {
+    std::random_device device;
+    return device() ^
+           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x",
+                seed + 0x9E3779B9u * (counter.fetch_add(1) + static_cast<unsigned>(attempt)));
+  const std::filesystem::path resolved = Path(target);
+  return (resolved.parent_path() /
+          Path("." + resolved.filename().u8string() + "." + suffix + ".tmp"))
+      .u8string();
+}
+
+}  // namespace
+
+std::string ResolveLinks(const std::string& path) {
+  std::filesystem::path current;
+  try {
+    current = Path(path);
+  } catch (const std::exception&) {
+    return path;  // not UTF-8: nothing can be resolved
+  }
+  // At most 40 links, as the system follows.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) {
+      break;
+    }
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) {
+      break;
+    }
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return current.u8string();
+}
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring ToWide(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  if (size <= 1) {
+    return std::wstring();
+  }
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), size);
+  wide.pop_back();
+  return wide;
+}
+
+std::string ToUtf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) {
+    return std::string();
+  }
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();  // the terminating zero
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) {
+    args.push_back(ToUtf8(wide[i]));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+bool ReplacementFile::Fail(int code) {
+  if (error.empty()) {
+    error = std::system_category().message(code);
+  }
+  return false;
+}
+
+bool ReplacementFile::Create(const std::string& path) {
+  Abandon();
+  error.clear();
+  target = ResolveLinks(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TemporaryName(target, attempt);
+    HANDLE file = CreateFileW(ToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle = file;
+      temporary = name;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      return Fail(static_cast<int>(GetLastError()));
+    }
+  }
+  return Fail(ERROR_FILE_EXISTS);
+}
+
+bool ReplacementFile::CopyPermissionsFrom(const std::string&) { return true; }
+
+bool ReplacementFile::Write(const void* bytes, std::size_t size) {
+  if (handle == nullptr || !error.empty()) {
+    return error.empty() ? Fail(ERROR_INVALID_HANDLE) : false;
+  }
+  const char* at = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle), at, piece, &written, nullptr) || written == 0) {
+      return Fail(static_cast<int>(GetLastError()));
+    }
+    at += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool ReplacementFile::Finish() {
+  if (handle == nullptr) {
+    return error.empty() ? Fail(ERROR_INVALID_HANDLE) : false;
+  }
+  bool ok = error.empty();
+  if (ok && !FlushFileBuffers(static_cast<HANDLE>(handle))) {
+    ok = Fail(static_cast<int>(GetLastError()));
+  }
+  if (!CloseHandle(static_cast<HANDLE>(handle)) && ok) {
+    ok = Fail(static_cast<int>(GetLastError()));
+  }
+  handle = nullptr;
+  return ok;
+}
+
+bool ReplacementFile::Commit(bool overwrite) {
+  if (temporary.empty() || handle != nullptr || !error.empty()) {
+    return error.empty() ? Fail(ERROR_INVALID_HANDLE) : false;
+  }
+  // Write-through: the rename is on the disk when the call returns.
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(ToWide(temporary).c_str(), ToWide(target).c_str(), flags)) {
+    return Fail(static_cast<int>(GetLastError()));
+  }
+  temporary.clear();
+  return true;
+}
+
+void ReplacementFile::Abandon() {
+  if (handle != nullptr) {
+    CloseHandle(static_cast<HANDLE>(handle));
+    handle = nullptr;
+  }
+  if (!temporary.empty()) {
+    DeleteFileW(ToWide(temporary).c_str());
+    temporary.clear();
+  }
+}
+
+Utf8Console::Utf8Console() {
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    previousCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+  }
+}
+
+Utf8Console::~Utf8Console() {
+  if (previousCodePage != 0) {
+    SetConsoleOutputCP(previousCodePage);
+  }
+}
+
+#else
+
+bool ReplacementFile::Fail(int code) {
+  if (error.empty()) {
+    error = std::strerror(code);
+  }
+  return false;
+}
+
+bool ReplacementFile::Create(const std::string& path) {
+  Abandon();
+  error.clear();
+  target = ResolveLinks(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TemporaryName(target, attempt);
+    const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file >= 0) {
+      descriptor = file;
+      temporary = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      return Fail(errno);
+    }
+  }
+  return Fail(EEXIST);
+}
+
+bool ReplacementFile::CopyPermissionsFrom(const std::string& path) {
+  struct stat status {};
+  if (descriptor < 0) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  if (stat(path.c_str(), &status) != 0) {
+    return Fail(errno);
+  }
+  if (fchmod(descriptor, status.st_mode & 07777) != 0) {
+    return Fail(errno);
+  }
+  return true;
+}
+
+bool ReplacementFile::Write(const void* bytes, std::size_t size) {
+  if (descriptor < 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  const char* at = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = write(descriptor, at, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Fail(errno);
+    }
+    if (written == 0) {
+      return Fail(EIO);
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ReplacementFile::Finish() {
+  if (descriptor < 0) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  bool ok = error.empty();
+  if (ok && fsync(descriptor) != 0) {
+    ok = Fail(errno);
+  }
+  if (close(descriptor) != 0 && ok) {
+    ok = Fail(errno);
+  }
+  descriptor = -1;
+  return ok;
+}
+
+bool ReplacementFile::Commit(bool overwrite) {
+  if (temporary.empty() || descriptor >= 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  if (overwrite) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      return Fail(errno);
+    }
+  } else {
+    // A hard link fails with EEXIST when the target exists, atomically;
+    // file systems without hard links fall back to a check and a rename.
+    if (link(temporary.c_str(), target.c_str()) == 0) {
+      unlink(temporary.c_str());
+    } else if (errno == EEXIST) {
+      return Fail(EEXIST);
+    } else {
+      struct stat status {};
+      if (lstat(target.c_str(), &status) == 0) {
+        return Fail(EEXIST);
+      }
+      if (rename(temporary.c_str(), target.c_str()) != 0) {
+        return Fail(errno);
+      }
+    }
+  }
+  temporary.clear();
+  // The rename itself reaches the disk with the folder. A file system that
+  // cannot flush a folder says EINVAL; its rename is as durable as it gets.
+  std::string folder = Path(target).parent_path().u8string();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return Fail(errno);
+  }
+  const bool flushed = fsync(directory) == 0 || errno == EINVAL;
+  const int flushError = errno;
+  close(directory);
+  return flushed ? true : Fail(flushError);
+}
+
+void ReplacementFile::Abandon() {
+  if (descriptor >= 0) {
+    close(descriptor);
+    descriptor = -1;
+  }
+  if (!temporary.empty()) {
+    unlink(temporary.c_str());
+    temporary.clear();
+  }
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+#endif
+
+}  // namespace ruraza

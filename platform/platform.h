@@ -1,0 +1,104 @@
+// Where Windows and POSIX systems differ for the programs: how they get their
+// command line, how a console shows their UTF-8 text, and how a file is
+// replaced durably. Each difference is hidden here, once.
+
+#ifndef RURAZA_PLATFORM_PLATFORM_H_
+#define RURAZA_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ruraza {
+
+// The program's arguments, the program name first, as UTF-8. On Windows
+// they are taken from the wide command line (main's own `argv` is in the
+// system's code page, which cannot hold every name); elsewhere they are
+// `argv` as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// True when `path` (UTF-8) names a FIFO or a socket (after following
+// symbolic links): opening a FIFO waits for a writer, and neither can be read
+// by offset, so the programs refuse them before opening. False for anything
+// else, including a path that does not exist.
+bool IsFifoOrSocket(const char* path);
+
+// The file a path finally names: `path` itself, or, when it is a symbolic
+// link, the path its chain of links ends in (which need not exist yet).
+// Paths are UTF-8.
+std::string ResolveLinks(const std::string& path);
+
+// The new contents of a user's file, built beside it and put in its place
+// only once complete: a temporary file is created in the target's folder
+// (the folder of the file a symbolic link names), written, flushed to the
+// disk and closed with every result checked, and then renamed over the
+// target, after which the folder is flushed. Until Commit succeeds the
+// target is untouched; a ReplacementFile destroyed or abandoned before then
+// removes its temporary file. Every failure leaves the system's reason in
+// Error(). Paths are UTF-8.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the temporary file for `target` (resolved with ResolveLinks), as
+  // a new file is created (0666 less the umask on POSIX systems). False when
+  // it cannot.
+  bool Create(const std::string& target);
+  // Gives the temporary file the permission bits of the file at `path` (a
+  // replaced file keeps its own). POSIX systems only; elsewhere true.
+  bool CopyPermissionsFrom(const std::string& path);
+  // Appends `size` bytes; false at the first failure (then and after).
+  bool Write(const void* bytes, std::size_t size);
+  // Flushes the written bytes to the disk and closes the temporary file;
+  // false when either fails.
+  bool Finish();
+  // Renames the finished temporary file over the target and flushes the
+  // folder. With `overwrite` false it fails (EEXIST) when the target exists,
+  // without replacing it. False when the rename or the flush fails; after a
+  // failed flush the target already holds the new contents.
+  bool Commit(bool overwrite = true);
+  // Removes the temporary file (if one is left); nothing else changes.
+  void Abandon();
+
+  // The temporary file while it exists (to read it back before Commit).
+  const std::string& TemporaryPath() const { return temporary; }
+  // The resolved target.
+  const std::string& TargetPath() const { return target; }
+  // The system's reason for the first failure; empty when none.
+  const std::string& Error() const { return error; }
+
+ private:
+  bool Fail(int code);
+
+  std::string target;
+  std::string temporary;
+  std::string error;
+#ifdef _WIN32
+  void* handle = nullptr;  // HANDLE
+#else
+  int descriptor = -1;
+#endif
+};
+
+// While one lives, a Windows console that standard output writes to shows
+// UTF-8 text as such (its code page is set back afterwards); elsewhere, and
+// when output goes to a file or a pipe, it does nothing.
+class Utf8Console {
+ public:
+  Utf8Console();
+  ~Utf8Console();
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+#ifdef _WIN32
+  unsigned int previousCodePage = 0;  // 0: nothing to set back
+#endif
+};
+
+}  // namespace ruraza
+
+#endif  // RURAZA_PLATFORM_PLATFORM_H_
