@@ -1,12 +1,15 @@
 #include "inspect/file_report.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "extract/extraction.h"
 #include "inspect/disk_order.h"
 #include "inspect/disk_report.h"
 #include "inspect/shift_jis.h"
+#include "inspect/text_layout.h"
 
 namespace inspect {
 
@@ -75,33 +78,165 @@ Problem OneImage(JoinAdvice advice, const Language& language) {
   return problem;
 }
 
-Problem OutOfOrderProblem(const std::string& first, const std::string& second, JoinAdvice advice,
+// "game.d88" -> "game-swapped.d88": beside the file, never the file itself.
+std::string SwappedName(const std::string& fileName) {
+  const std::size_t folder = fileName.find_last_of("/\\");
+  const std::size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos && dot > 0 && (folder == std::string::npos || dot > folder + 1)) {
+    return fileName.substr(0, dot) + "-swapped" + fileName.substr(dot);
+  }
+  return fileName + "-swapped.d88";
+}
+
+// Where the two disks lie: image 0 is [0, split), image 1 [split, end); the
+// file is `size` bytes.
+struct SwapSpan {
+  std::int64_t split = 0;
+  std::int64_t end = 0;
+  std::int64_t size = 0;
+};
+
+// The command that writes the file's images 1, 0 and what follows them, in
+// that order, to a new file beside it.
+std::string SwapCommand(const std::string& fileName, const SwapSpan& span, JoinAdvice advice) {
+  // A name with control characters cannot be typed; shown escaped, it names
+  // no file, and runs nothing all the same.
+  const std::string name = EscapeControls(fileName);
+  const std::string swapped = SwappedName(name);
+  const std::string second = Num(span.end - span.split);
+  if (advice == JoinAdvice::POSIX) {
+    const std::string from = ShellQuotePath(name);
+    if (span.end >= span.size) {
+      return "(tail -c +" + Num(span.split + 1) + " " + from + "; head -c " + Num(span.split) +
+             " " + from + ") > " + ShellQuotePath(swapped);
+    }
+    return "(tail -c +" + Num(span.split + 1) + " " + from + " | head -c " + second + "; head -c " +
+           Num(span.split) + " " + from + "; tail -c +" + Num(span.end + 1) + " " + from + ") > " +
+           ShellQuotePath(swapped);
+  }
+  if (advice == JoinAdvice::WINDOWS) {
+    // .NET resolves a relative path against the process's folder, which is
+    // not PowerShell's current location: both are made full first.
+    std::string command =
+        "$d = $PWD.ProviderPath; $b = [IO.File]::ReadAllBytes([IO.Path]::Combine($d, " +
+        PowerShellQuote(name) + ")); $o = [IO.File]::Create([IO.Path]::Combine($d, " +
+        PowerShellQuote(swapped) + ")); $o.Write($b, " + Num(span.split) + ", " + second +
+        "); $o.Write($b, 0, " + Num(span.split) + "); ";
+    if (span.end < span.size) {
+      command += "$o.Write($b, " + Num(span.end) + ", " + Num(span.size - span.end) + "); ";
+    }
+    return command + "$o.Close()";
+  }
+  return "";
+}
+
+Problem OutOfOrderProblem(const std::string& fileName, const std::string& first,
+                          const std::string& second, const SwapSpan& span, JoinAdvice advice,
                           const Language& language) {
   Problem problem = MakeProblem("images_out_of_order", "");
   const std::string firstDisk =
       language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(first))->Label()});
   const std::string secondDisk =
       language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(second))->Label()});
-  const std::initializer_list<std::string> args = {ShiftJisToPrintable(first), firstDisk,
-                                                   ShiftJisToPrintable(second), secondDisk};
+  const std::initializer_list<std::string> args = {ShiftJisToPrintable(first),
+                                                   firstDisk,
+                                                   ShiftJisToPrintable(second),
+                                                   secondDisk,
+                                                   Num(span.split),
+                                                   EscapeControls(SwappedName(fileName))};
   if (advice == JoinAdvice::PAGE) {
     problem.text = language.Format(
         "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
         "wrong order, so ruraza takes its files from the wrong disks. If the two disks came from "
-        "two files, swap disks A and B; otherwise join the disks the other way round.",
+        "two files, swap disks A and B; if they are in this one file, use \"Swap the disks and "
+        "download\", which puts image 1 (from offset %5$s) before image 0.",
         args);
   } else {
     problem.text = language.Format(
         "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
-        "wrong order, so ruraza takes its files from the wrong disks. Join the two disks the "
-        "other way round, the first disk first:",
+        "wrong order, so ruraza takes its files from the wrong disks. Image 1 starts at offset "
+        "%5$s; this command writes %6$s, with the disks the other way round, and leaves this "
+        "file as it is:",
         args);
-    problem.command = JoinCommand(advice);
+    problem.command = SwapCommand(fileName, span, advice);
   }
+  problem.splitAt = span.split;
   return problem;
 }
 
+// The file-level words for a reason of JudgeFile's; empty for the reasons
+// of image 0's header, which its own problems word.
+std::string FileReasonText(const std::string& code, d88::ForeignKind foreign,
+                           std::uint32_t diskSize, const Language& language) {
+  if (code == "no_image") {
+    return language.Format(
+        "This file holds no disk image: it is not a D88 file, or it ends inside the first image "
+        "header (%1$s bytes).",
+        {Num(d88::IMAGE_HEADER_SIZE)});
+  }
+  if (code == "archive_file") {
+    return language.Format("a %1$s archive: unpack it first", {d88::ForeignKindName(foreign)});
+  }
+  if (code == "other_file_type") {
+    return language.Format("a %1$s file, not a disk image", {d88::ForeignKindName(foreign)});
+  }
+  if (code == "disk_size_implausible") {
+    return language.Format(
+        "image 0's disk size %1$s is over 4 MiB (%2$s bytes): no floppy disk holds so much",
+        {Num(diskSize), Num(MAX_PLAUSIBLE_DISK_SIZE)});
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string ShellQuotePath(const std::string& path) {
+  if (path.empty()) {
+    return "''";
+  }
+  const std::string prefix = path[0] == '-' ? "./" : "";
+  // Characters that no POSIX shell, nor bash, zsh, csh or fish, treats
+  // specially anywhere in a word.
+  const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '/' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
+  });
+  if (plain) {
+    return prefix + path;
+  }
+  // Within single quotes nothing is special but the quote itself, which
+  // closes them: ' becomes '\'' (close, an escaped quote, open again).
+  std::string quoted = "'" + prefix;
+  for (const char c : path) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string PowerShellQuote(const std::string& text) {
+  // PowerShell closes a single-quoted string at ' and at the typographic
+  // quotes U+2018..U+201B as well; each is doubled to stand for itself.
+  std::string quoted = "'";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') {
+      quoted += "''";
+      continue;
+    }
+    // U+2018..U+201B in UTF-8: E2 80 98..9B.
+    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(text[i + 2]) >= 0x98 &&
+        static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
+      const std::string quote = text.substr(i, 3);
+      quoted += quote + quote;
+      i += 2;
+      continue;
+    }
+    quoted += c;
+  }
+  return quoted + "'";
+}
 
 JoinAdvice NativeJoinAdvice() {
 #ifdef _WIN32
@@ -111,7 +246,51 @@ JoinAdvice NativeJoinAdvice() {
 #endif
 }
 
-FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language& language) {
+FileVerdict JudgeFile(d88::D88Reader& reader) {
+  FileVerdict verdict;
+  const std::int32_t imageCount = reader.GetImageCount();
+  // Image 0 starts the file: its header is the file's first bytes.
+  std::array<std::uint8_t, d88::IMAGE_HEADER_SIZE> start{};
+  const std::int32_t got = reader.ReadFileBytes(0, start.data(), d88::IMAGE_HEADER_SIZE);
+  verdict.foreign =
+      d88::SniffForeignKind(start.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+  const bool archive = d88::IsArchive(verdict.foreign);
+
+  std::vector<std::string>& reasons = verdict.reasons;
+  if (imageCount == 0) {
+    reasons.emplace_back("no_image");
+  }
+  if (verdict.foreign != d88::ForeignKind::NONE) {
+    reasons.emplace_back(archive ? "archive_file" : "other_file_type");
+  }
+  if (imageCount > 0) {
+    if (!reader.SelectImage(0)) {
+      reasons.emplace_back("header_unreadable");
+    } else {
+      const auto diskSize = static_cast<std::uint32_t>(reader.GetDiskSize());
+      if (diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
+        reasons.emplace_back("disk_size_below_header");
+      }
+      if (!d88::IsKnownMediaType(reader.GetMediaType())) {
+        reasons.emplace_back("media_type_unknown");
+      }
+      if (!d88::IsKnownWriteProtect(reader.GetWriteProtect())) {
+        reasons.emplace_back("write_protect_unknown");
+      }
+      if (diskSize > MAX_PLAUSIBLE_DISK_SIZE) {
+        reasons.emplace_back("disk_size_implausible");
+      }
+    }
+  }
+  verdict.looksLikeD88 = reasons.empty();
+  const bool plainlyNoDisk =
+      got >= d88::IMAGE_HEADER_SIZE && d88::HeaderIsPlainlyNoDisk(start.data());
+  verdict.written = imageCount > 0 && !archive && !plainlyNoDisk;
+  return verdict;
+}
+
+FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice,
+                       const Language& language) {
   FileReport report;
   report.size = reader.GetFileSize();
   report.imageCount = reader.GetImageCount();
@@ -132,24 +311,53 @@ FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language
     nextStart = offset + diskSize;
   }
 
-  // Does it look like a D88 file at all?
-  if (report.imageCount == 0) {
-    report.problems.push_back(MakeProblem(
-        "no_image",
-        language.Format("This file holds no disk image: it is not a D88 file, or it ends inside "
-                        "the first image header (%1$s bytes).",
-                        {Num(d88::IMAGE_HEADER_SIZE)})));
-    report.notD88Reasons.push_back(report.problems.back());
-  } else {
+  // Does it look like a D88 file at all, and does ruraza write from it?
+  const FileVerdict verdict = JudgeFile(reader);
+  report.looksLikeD88 = verdict.looksLikeD88;
+  report.written = verdict.written;
+  std::uint32_t firstDiskSize = 0;
+  std::vector<Problem> imageProblems;
+  if (report.imageCount > 0) {
     const ImageReport first = InspectImage(reader, 0, report.size, language);
-    for (const Problem& problem : first.problems) {
-      if (problem.code == "media_type_unknown" || problem.code == "write_protect_unknown" ||
-          problem.code == "disk_size_below_header" || problem.code == "header_unreadable") {
+    firstDiskSize = first.diskSize;
+    imageProblems = first.problems;
+  }
+  for (const std::string& code : verdict.reasons) {
+    const std::string text = FileReasonText(code, verdict.foreign, firstDiskSize, language);
+    if (!text.empty()) {
+      report.problems.push_back(MakeProblem(code.c_str(), text));
+      report.notD88Reasons.push_back(report.problems.back());
+      continue;
+    }
+    for (const Problem& problem : imageProblems) {
+      if (problem.code == code) {
         report.notD88Reasons.push_back(problem);
       }
     }
   }
-  report.looksLikeD88 = report.imageCount > 0 && report.notD88Reasons.empty();
+
+  // The file ends inside its last image. Not said of a file of another kind
+  // or a disk size that no disk has: it is not cut, it is no disk.
+  const bool noDisk =
+      verdict.foreign != d88::ForeignKind::NONE || firstDiskSize > MAX_PLAUSIBLE_DISK_SIZE;
+  if (report.imageCount > 0 && !noDisk && nextStart > report.size && report.size >= 0) {
+    const std::int32_t last = report.imageCount - 1;
+    const std::int64_t missing = nextStart - report.size;
+    Problem cut = MakeProblem(
+        "file_cut_short",
+        language.Plural("The file ends inside image %1$s: the last %2$s byte of the image (by its "
+                        "disk size) is missing. The file was cut short, by a download or a copy "
+                        "that stopped early: the outputs read from the missing part cannot be "
+                        "complete. Get a whole copy of the file.",
+                        "The file ends inside image %1$s: the last %2$s bytes of the image (by "
+                        "its disk size) are missing. The file was cut short, by a download or a "
+                        "copy that stopped early: the outputs read from the missing part cannot "
+                        "be complete. Get a whole copy of the file.",
+                        static_cast<std::uint64_t>(missing), {Num(last), Num(missing)}));
+    cut.image = last;
+    cut.missingBytes = missing;
+    report.problems.push_back(std::move(cut));
+  }
 
   // The index stops where the next image would start beyond what it can
   // hold, though the file holds a header there.
@@ -166,10 +374,28 @@ FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language
                         {Num(nextStart), Num(d88::MAX_IMAGE_START), Num(report.imageCount)})));
   }
   if (report.looksLikeD88 && report.imageCount == 1 && !indexStopped) {
+    // The second disk alone: its name carries a marker after the first.
+    const std::optional<DiskMarker> marker = DiskMarkerOf(ShiftJisToUtf8(names[0]));
+    if (marker && marker->value > 1) {
+      const std::string disk = marker->Label();
+      const std::string firstDisk = DiskMarker{marker->kind, 1}.Label();
+      report.problems.push_back(MakeProblem(
+          "lone_second_disk",
+          language.Format("Image 0 \"%1$s\" is the only image, and its name says it is disk %2$s: "
+                          "this looks like disk %2$s: put disk %3$s before it. ruraza reads the "
+                          "first disk's files from image 0, so the files it finds here come from "
+                          "the wrong disk.",
+                          {ShiftJisToPrintable(names[0]), disk, firstDisk})));
+      report.wrongDisk = disk;
+    }
     report.problems.push_back(OneImage(advice, language));
   }
   if (report.imageCount >= 2 && OutOfOrder(ShiftJisToUtf8(names[0]), ShiftJisToUtf8(names[1]))) {
-    report.problems.push_back(OutOfOrderProblem(names[0], names[1], advice, language));
+    const SwapSpan span{spans[1].offset, spans[1].end, report.size};
+    report.problems.push_back(
+        OutOfOrderProblem(fileName, names[0], names[1], span, advice, language));
+    report.wrongDisk = DiskMarkerOf(ShiftJisToUtf8(names[0]))->Label();
+    report.swapped = true;
   }
 
   // Checksums: the file and each image in one pass. Images follow one

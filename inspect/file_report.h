@@ -1,6 +1,8 @@
 // The disk file as a whole: its checksums and those of its images, whether
-// it looks like a D88 disk image at all, and the problems of the file (no
-// image, only one, images out of order, an index that stops at 2 GiB).
+// it looks like a D88 disk image at all, whether ruraza writes its files from
+// it, and the problems of the file (no image, an archive or another kind of
+// file, a file cut short, only one image or the second disk alone, images out
+// of order, an index that stops at 2 GiB).
 
 #ifndef RURAZA_INSPECT_FILE_REPORT_H_
 #define RURAZA_INSPECT_FILE_REPORT_H_
@@ -10,21 +12,52 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/file_kind.h"
 #include "inspect/checksum.h"
 #include "inspect/language.h"
 #include "inspect/problem.h"
 
 namespace inspect {
 
-// How a report tells the user to join two disk files into one.
+// How a report tells the user to join two disk files into one, or to put
+// the two disks of one file the other way round.
 enum class JoinAdvice {
-  POSIX,    // cat A.d88 B.d88 > AB.d88
-  WINDOWS,  // copy /b A.d88 + B.d88 AB.d88
-  PAGE,     // choose both files together (the page joins them)
+  POSIX,    // cat A.d88 B.d88 > AB.d88; (tail -c +N F; head -c N F) > F-swapped.d88
+  WINDOWS,  // copy /b A.d88 + B.d88 AB.d88; a PowerShell line that swaps them
+  PAGE,     // choose both files together, or the page's "Swap the disks and download"
 };
 
 // The advice for the system this program was built for.
 JoinAdvice NativeJoinAdvice();
+
+// Image 0's disk size above which no floppy disk's image goes: 4 MiB.
+inline constexpr std::uint32_t MAX_PLAUSIBLE_DISK_SIZE = 4 * 1024 * 1024;
+
+// What the bytes of a file say it is, decided without words: whether it
+// looks like a D88 file, and whether ruraza writes its five files from it.
+struct FileVerdict {
+  // The file holds at least one image, starts with no known signature of
+  // another kind of file, and image 0's header can be read, its media type
+  // and write-protect byte are known values and its disk size is at least
+  // the header's and at most MAX_PLAUSIBLE_DISK_SIZE: what any real D88
+  // file has.
+  bool looksLikeD88 = false;
+  // ruraza writes its files from it: it holds an image, starts with no
+  // archive's signature, and image 0's header is not plainly no disk's
+  // (d88::HeaderIsPlainlyNoDisk). ruraza refuses any other file and writes
+  // nothing.
+  bool written = false;
+  d88::ForeignKind foreign = d88::ForeignKind::NONE;  // the signature it starts with
+  // Why it does not look like a D88 file, as codes in the report's order:
+  // no_image, archive_file, other_file_type (of the file), header_unreadable,
+  // disk_size_below_header, media_type_unknown, write_protect_unknown (of
+  // image 0), disk_size_implausible (of the file).
+  std::vector<std::string> reasons;
+};
+
+// Judges the file open in `reader` (it selects image 0; the selection is
+// left to the caller). Reads the file's first bytes and image 0's header.
+FileVerdict JudgeFile(d88::D88Reader& reader);
 
 struct FileReport {
   std::int64_t size = 0;
@@ -37,16 +70,36 @@ struct FileReport {
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look
   // like one open by saying so, with the reasons, and give no join advice.
+  // (JudgeFile's verdict.)
   bool looksLikeD88 = false;
+  bool written = false;                // ruraza writes its files from this file
   std::vector<Problem> notD88Reasons;  // why not (texts of image 0's or the file's problems)
-  // Of the file: no_image, one_image, index_stops_at_2gib, images_out_of_order.
+  // Of the file: no_image, archive_file, other_file_type,
+  // disk_size_implausible, file_cut_short, index_stops_at_2gib, one_image,
+  // lone_second_disk, images_out_of_order.
   std::vector<Problem> problems;
+  // The disk marker of image 0's name that the outputs are not from: the
+  // second disk alone (lone_second_disk), or disks in the wrong order
+  // (images_out_of_order); empty when neither.
+  std::string wrongDisk;
+  bool swapped = false;  // images_out_of_order
 };
 
-// Reports on the file open in `reader` (it selects images; the selection is
-// left to the caller). Reads every byte of the file once when this build has
-// checksums, and the image headers otherwise.
-FileReport InspectFile(d88::D88Reader& reader, JoinAdvice advice, const Language& language);
+// Reports on the file called `fileName` that is open in `reader` (it
+// selects images; the selection is left to the caller); commands in the
+// problems name that file. Reads every byte of the file once when this build
+// has checksums, and the image headers otherwise.
+FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice,
+                       const Language& language);
+
+// `path` quoted for a POSIX shell, so that it stays one word and runs
+// nothing: as it is when it holds only characters no shell treats
+// specially, else in single quotes. A path that starts with '-' gets "./"
+// before it, so no command takes it for an option.
+std::string ShellQuotePath(const std::string& path);
+
+// `text` as a single-quoted PowerShell string, which expands nothing.
+std::string PowerShellQuote(const std::string& text);
 
 }  // namespace inspect
 

@@ -48,7 +48,8 @@ void AppendTrackRef(std::string& text, const TrackRef& ref) {
 }
 
 // A list of problems: {"code", "text"}, and "command", "listed_in" with
-// "file_offset", or "first_unlisted" where the problem has them. Tracks can
+// "file_offset", "first_unlisted", "image" with "missing_bytes", or
+// "split_at" where the problem has them. Tracks can
 // have many problems, so each is written as it is, without building an
 // object; its texts are escaped by the library, as every text of the
 // document, and codes are snake_case, which needs no escaping.
@@ -73,6 +74,16 @@ void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
     if (problem.firstUnlisted) {
       text += ",\"first_unlisted\":";
       AppendTrackRef(text, *problem.firstUnlisted);
+    }
+    if (problem.image) {
+      text += ",\"image\":";
+      AppendNumber(text, *problem.image);
+      text += ",\"missing_bytes\":";
+      AppendNumber(text, problem.missingBytes);
+    }
+    if (problem.splitAt >= 0) {
+      text += ",\"split_at\":";
+      AppendNumber(text, problem.splitAt);
     }
     text += '}';
   }
@@ -249,23 +260,26 @@ Json OutputJson(const OutputReport& output) {
                           {"kind", GroupKind(group.kind)},
                           {"text", group.text}});
   }
-  return Json{{"file", output.job->fileName},
-              {"size", output.size},
-              {"complete", output.complete},
-              {"read", output.read},
-              {"cause", output.complete ? Json() : Json(output.cause)},
-              {"crc32", ChecksumJson(output.checksums.crc32)},
-              {"sha1", ChecksumJson(output.checksums.sha1)},
-              {"pieces", std::move(pieces)},
-              {"groups", std::move(groups)},
-              {"run", RunJson(output)}};
+  return Json{
+      {"file", output.job->fileName},
+      {"size", output.size},
+      {"complete", output.complete},
+      {"written", output.written},
+      {"read", output.read},
+      {"cause",
+       output.complete ? Json() : Json{{"code", output.cause.code}, {"text", output.cause.text}}},
+      {"crc32", ChecksumJson(output.checksums.crc32)},
+      {"sha1", ChecksumJson(output.checksums.sha1)},
+      {"pieces", std::move(pieces)},
+      {"groups", std::move(groups)},
+      {"run", RunJson(output)}};
 }
 
 }  // namespace
 
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
-  const FileReport file = InspectFile(reader, options.advice, options.language);
+  const FileReport file = InspectFile(reader, fileName, options.advice, options.language);
   const OutputReports outputs = InspectOutputs(reader, options.language);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
@@ -297,7 +311,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
     target.setstate(std::ios::badbit);
   }
   return std::all_of(outputs.begin(), outputs.end(),
-                     [](const OutputReport& output) { return output.complete; });
+                     [](const OutputReport& output) { return output.complete && output.written; });
 }
 
 }  // namespace inspect

@@ -1,6 +1,9 @@
 #include "inspect/output_report.h"
 
 #include <memory>
+#include <utility>
+
+#include "inspect/file_report.h"
 
 namespace inspect {
 
@@ -10,14 +13,18 @@ using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
 using ruraza::WORK_BUFFER_SIZE;
 
+OutputCause Cause(const char* code, std::string text) { return OutputCause{code, std::move(text)}; }
+
 // Why `piece` could not be read whole, found by the reader's own walk of its
 // track in the current image.
-std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece,
+OutputCause WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece,
                         const Language& language) {
   bool found = false;
+  bool any = false;
   std::int32_t dataSize = 0;
   const d88::TrackEnd end =
       reader.ReadSectorHeaders(piece.address.track, [&](const d88::SectorHeader& header) {
+        any = true;
         if (piece.address.Matches(header.id)) {
           found = true;
           dataSize = header.dataSize;
@@ -26,19 +33,40 @@ std::string WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece,
       });
   if (end == d88::TrackEnd::NO_TRACK) {
     if (piece.address.track >= d88::TRACK_COUNT) {
-      return language.Format("the track table ends at track %1$s", {Num(d88::TRACK_COUNT - 1)});
+      return Cause("track_table_ends", language.Format("the track table ends at track %1$s",
+                                                       {Num(d88::TRACK_COUNT - 1)}));
     }
     return reader.GetTrackOffset(piece.address.track) == 0
-               ? language.Format("the track is absent")
-               : language.Format("the track's offset cannot be used");
+               ? Cause("track_absent", language.Format("the track is absent"))
+               : Cause("track_offset_unusable",
+                       language.Format("the track's offset cannot be used"));
   }
   if (!found) {
-    return language.Format("no such sector in the track");
+    if (end == d88::TrackEnd::FILE_END) {
+      const std::int64_t start =
+          std::int64_t{reader.GetImageOffset()} +
+          static_cast<std::uint32_t>(reader.GetTrackOffset(piece.address.track));
+      const std::int64_t fileSize = reader.GetFileSize();
+      if (!any && start >= fileSize) {
+        return Cause("track_beyond_file",
+                     language.Format("the track starts at offset %1$s, beyond the end of the file "
+                                     "(%2$s bytes)",
+                                     {Num(start), Num(fileSize)}));
+      }
+      return Cause("file_ends_in_track",
+                   language.Format("the file ends inside the track, before the sector"));
+    }
+    if (end == d88::TrackEnd::ZERO_COUNT && !any) {
+      return Cause("no_sectors",
+                   language.Format("the track's first header says it has no sectors"));
+    }
+    return Cause("no_such_sector", language.Format("no such sector in the track"));
   }
   if (dataSize < piece.length) {
-    return language.Format("the sector holds only %1$s bytes", {Num(dataSize)});
+    return Cause("sector_short",
+                 language.Format("the sector holds only %1$s bytes", {Num(dataSize)}));
   }
-  return language.Format("the file ends inside the sector");
+  return Cause("file_ends_in_sector", language.Format("the file ends inside the sector"));
 }
 
 // Two sources continue one piece: the same kind and, for sector bytes, the
@@ -170,6 +198,7 @@ std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::siz
 
 OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
   OutputReports reports;
+  const bool written = JudgeFile(reader).written;
   // The run itself, whose work buffer makes the files' bytes, and a model of
   // that buffer in which each byte remembers where it came from (all
   // initial zeros).
@@ -211,17 +240,20 @@ OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
     report.pieces = Pieces(sources);
     report.groups = Groups(report.pieces, index, language);
 
+    report.written = written;
     if (!report.imageFound) {
-      report.cause = language.Format("image %1$s is not in the file", {Num(job.image)});
+      report.cause = Cause("image_missing",
+                           language.Format("image %1$s is not in the file", {Num(job.image)}));
     } else if (!report.complete) {
       // A run that falls short ends with the piece it could not read whole.
       if (!report.run.empty() && report.run.back().delivered < report.run.back().length) {
         const d88::RunPiece& last = report.run.back();
-        report.cause = language.Format(
-            "its run stops at track %1$s %2$s: %3$s",
-            {Num(last.address.track), last.address.IdText(), WhyNotWhole(reader, last, language)});
+        report.cause = WhyNotWhole(reader, last, language);
+        report.cause.text =
+            language.Format("its run stops at track %1$s %2$s: %3$s",
+                            {Num(last.address.track), last.address.IdText(), report.cause.text});
       } else {
-        report.cause = language.Format("its run reads too little");
+        report.cause = Cause("run_reads_too_little", language.Format("its run reads too little"));
       }
     }
     ++index;

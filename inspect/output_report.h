@@ -58,6 +58,23 @@ struct OutputGroup {
   std::string text;
 };
 
+// Why an output file is not complete: a stable code and the words.
+//   image_missing          the file holds no image of that number
+//   track_table_ends       the run goes past the last track of the table
+//   track_absent           the track's table entry is 0
+//   track_offset_unusable  the entry has its top bit set or lies beyond the disk size
+//   track_beyond_file      the track starts at or beyond the end of the file
+//   file_ends_in_track     the file ends inside the track before the sector
+//   no_sectors             the track's first header has a sector count of 0
+//   no_such_sector         the track holds no sector of the ID asked for
+//   sector_short           the sector holds fewer bytes than the run asks
+//   file_ends_in_sector    the file ends inside the sector's data
+//   run_reads_too_little   the run ends without a piece it could not read
+struct OutputCause {
+  std::string code;  // empty when the file is complete
+  std::string text;
+};
+
 struct OutputReport {
   const ruraza::ExtractionJob* job = nullptr;
   std::int32_t size = 0;  // of the file: zero bytes and slice
@@ -70,8 +87,11 @@ struct OutputReport {
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
   std::vector<OutputGroup> groups;  // the same, grouped
   std::vector<d88::RunPiece> run;   // every piece the run asked for
-  // Why the file is not complete, in a few words; empty when it is.
-  std::string cause;
+  // ruraza writes the file: false when it refuses the disk file
+  // (FileVerdict::written) and writes nothing.
+  bool written = true;
+  // Why the file is not complete; code and text empty when it is.
+  OutputCause cause;
 };
 
 using OutputReports = std::array<OutputReport, JOB_COUNT>;

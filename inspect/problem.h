@@ -32,6 +32,13 @@ struct Problem {
   std::int64_t fileOffset = -1;
   // report_cut: the first track the report does not list.
   std::optional<TrackRef> firstUnlisted;
+  // file_cut_short: the image the file ends in, and how many of its bytes
+  // (by its disk size) the file lacks.
+  std::optional<std::int32_t> image;
+  std::int64_t missingBytes = -1;
+  // images_out_of_order: the file offset of image 1, where the file is split
+  // to put the disks the other way round.
+  std::int64_t splitAt = -1;
 };
 
 inline Problem MakeProblem(const char* code, std::string text) {

@@ -81,10 +81,22 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
     out << '\n'
         << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0) << '\n';
     for (const Problem& reason : file.notD88Reasons) {
+      // The file's own reasons say what they are of; image 0's say it here.
+      const bool ofFile = std::any_of(file.problems.begin(), file.problems.end(),
+                                      [&](const Problem& p) { return p.code == reason.code; });
       const std::string text =
-          reason.code == "no_image" ? reason.text : language.Format("image 0: %1$s", {reason.text});
+          ofFile ? reason.text : language.Format("image 0: %1$s", {reason.text});
       out << Wrap("  - " + text, 4) << '\n';
     }
+  }
+  if (!file.written) {
+    out << '\n'
+        << Wrap(language.Format("ruraza writes nothing for this file: it refuses a file that is "
+                                "plainly no disk image, and leaves its output files as they are."),
+                0)
+        << '\n';
+  }
+  if (!file.looksLikeD88) {
     return;
   }
   for (const Problem& problem : file.problems) {
@@ -193,15 +205,37 @@ void WriteMapLegend(const Language& language, std::ostream& out) {
 
 // --- 4. The outputs.
 
-void WriteOutputs(const OutputReports& outputs, const Language& language, std::ostream& out) {
+// "complete", or why not, or that ruraza does not write the file at all.
+std::string OutputState(const OutputReport& output, const FileReport& file,
+                        const Language& language) {
+  if (!output.written) {
+    return language.Format("not written: ruraza writes nothing for this file");
+  }
+  if (!output.complete) {
+    return language.Format("INCOMPLETE: %1$s", {output.cause.text});
+  }
+  // Read whole, but not from the disk the file is meant to come from.
+  if (file.swapped) {
+    return language.Format("complete, but from swapped disks");
+  }
+  if (!file.wrongDisk.empty()) {
+    return language.Format("complete, but from disk %1$s, the wrong disk", {file.wrongDisk});
+  }
+  return language.Format("complete");
+}
+
+void WriteOutputs(const OutputReports& outputs, const FileReport& file, const Language& language,
+                  std::ostream& out) {
   out << '\n' << language.Format("Outputs (the files ruraza writes, in its order)") << '\n';
   for (const OutputReport& output : outputs) {
-    const std::string state = output.complete ? language.Format("complete")
-                                              : language.Format("INCOMPLETE: %1$s", {output.cause});
+    const std::string state = OutputState(output, file, language);
     out << Wrap("  " + language.Format("%1$s  %2$s bytes  %3$s",
                                        {output.job->fileName, Num(output.size), state}),
                 8)
         << '\n';
+    if (!output.written) {
+      continue;  // no bytes to tell of
+    }
     WriteChecksums(output.checksums, 4, out);
     for (const OutputGroup& group : output.groups) {
       out << Wrap("    " + group.text, 8) << '\n';
@@ -224,6 +258,36 @@ bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, s
   return true;
 }
 
+// The problems and notes of consecutive tracks that say the same: one line
+// each for the whole range.
+struct TrackRun {
+  std::int32_t first = -1;
+  std::int32_t last = -1;
+  std::vector<Problem> problems;
+  std::vector<Problem> notes;
+
+  static bool Same(const std::vector<Problem>& a, const std::vector<Problem>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const Problem& x, const Problem& y) { return x.code == y.code && x.text == y.text; });
+  }
+  // True when `track` goes on with this run.
+  bool GoesOn(const TrackReport& track) const {
+    return first >= 0 && track.track == last + 1 && Same(problems, track.problems) &&
+           Same(notes, track.notes);
+  }
+};
+
+// "track 3 (C1 H1)", or "tracks 3..9 (C1 H1..C4 H1)".
+std::string TracksLabel(const TrackRun& run, const Language& language) {
+  if (run.first == run.last) {
+    return TrackLabel(run.first, language);
+  }
+  return language.Format("tracks %1$s..%2$s (C%3$s H%4$s..C%5$s H%6$s)",
+                         {Num(run.first), Num(run.last), Num(run.first / 2), Num(run.first % 2),
+                          Num(run.last / 2), Num(run.last % 2)});
+}
+
 void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
                    ListedSectors& listed, TrackBudget& budget, const Language& language,
                    std::ostream& out) {
@@ -234,25 +298,48 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
     out << Wrap(label + problem.text, 8) << '\n';
     any = true;
   }
-  if (!budget.cut) {
-    InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
-      const TrackRef at{image.index, track.track};
-      const std::string trackLabel = label + TrackLabel(track.track, language) + "  ";
-      for (const Problem& problem : track.problems) {
-        if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
-          return false;
-        }
-        any = true;
-      }
-      for (const Problem& note : track.notes) {
-        if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note.text}), 8), at,
-                            budget, out)) {
-          return false;
-        }
-        any = true;
-      }
+  // Writes the run's lines; false once the budget is spent.
+  const auto flush = [&](const TrackRun& run) {
+    if (run.first < 0) {
       return true;
+    }
+    const TrackRef at{image.index, run.first};
+    const std::string trackLabel = label + TracksLabel(run, language) + "  ";
+    for (const Problem& problem : run.problems) {
+      if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
+        return false;
+      }
+      any = true;
+    }
+    for (const Problem& note : run.notes) {
+      if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note.text}), 8), at,
+                          budget, out)) {
+        return false;
+      }
+      any = true;
+    }
+    return true;
+  };
+  if (!budget.cut) {
+    TrackRun run;
+    bool going = true;
+    InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
+      if (track.problems.empty() && track.notes.empty()) {
+        going = flush(run);
+        run = TrackRun{};
+        return going;
+      }
+      if (run.GoesOn(track)) {
+        run.last = track.track;
+        return true;
+      }
+      going = flush(run);
+      run = TrackRun{track.track, track.track, track.problems, track.notes};
+      return going;
     });
+    if (going) {
+      flush(run);
+    }
   }
   if (!any) {
     out << label << language.Format("none") << '\n';
@@ -297,7 +384,7 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
 bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const Language& language = options.language;
-  const FileReport file = InspectFile(reader, options.advice, language);
+  const FileReport file = InspectFile(reader, fileName, options.advice, language);
   const OutputReports outputs = InspectOutputs(reader, language);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
@@ -318,11 +405,15 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   if (file.imageCount > 0) {
     WriteMapLegend(language, out);
   }
-  WriteOutputs(outputs, language, out);
+  WriteOutputs(outputs, file, language, out);
 
   out << '\n' << language.Format("Problems") << '\n';
-  if (file.imageCount == 0) {
-    out << "  " << language.Format("no images") << '\n';
+  const std::string fileLabel = "  " + language.Format("file") + "  ";
+  for (const Problem& problem : file.problems) {
+    out << Wrap(fileLabel + problem.text, 8) << '\n';
+    if (!problem.command.empty()) {
+      out << "        " << problem.command << '\n';
+    }
   }
   {
     ListedSectors listed(reader);
@@ -346,7 +437,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     target.setstate(std::ios::badbit);
   }
   return std::all_of(outputs.begin(), outputs.end(),
-                     [](const OutputReport& output) { return output.complete; });
+                     [](const OutputReport& output) { return output.complete && output.written; });
 }
 
 }  // namespace inspect

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "inspect/checksum.h"
 #include "inspect/disk_order.h"
+#include "inspect/file_report.h"
+#include "inspect/report.h"
 #include "inspect/shift_jis.h"
 #include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
@@ -23,6 +28,7 @@ using d88test::Bytes;
 using d88test::ImageSpec;
 using d88test::TempDir;
 using Json = nlohmann::json;
+using inspect::MAX_PLAUSIBLE_DISK_SIZE;
 
 ImageSpec Disk(const std::string& name, std::uint32_t seed = 600) {
   return d88test::UniformImage(seed, 44, name);
@@ -71,6 +77,7 @@ struct LooksCase {
   bool looks;
   std::vector<std::string> reasons;  // codes of the problems that say why not
   int status;                        // the exit status, which keeps its meaning
+  bool written = true;               // ruraza writes its files from it
 };
 
 void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.label; }
@@ -84,6 +91,11 @@ TEST_P(LooksLikeD88Test, OpensTheReportWithTheVerdict) {
   EXPECT_EQ(inspected.json.status, test.status);
   EXPECT_EQ(inspected.text.status, test.status);
   const std::string text = Flat(inspected.text.out);
+  for (const Json& output : inspected.report["outputs"]) {
+    EXPECT_EQ(output["written"], test.written) << output["file"];
+  }
+  EXPECT_EQ(Contains(text, "ruraza writes nothing for this file"), !test.written)
+      << inspected.text.out;
   const std::size_t verdict = text.find("disk.d88 does not look like a D88 disk image");
   if (test.looks) {
     EXPECT_EQ(verdict, std::string::npos) << inspected.text.out;
@@ -114,6 +126,37 @@ Bytes Spoiled(const std::function<void(ImageSpec&)>& spoil) {
   return d88test::BuildD88({first, Disk("GAME B", 700)});
 }
 
+// A ZIP archive that stores a disk image under a name of 16 characters: its
+// header's name length puts 0x10 (write-protected) and 0x00 (2D) where an
+// image header has those bytes, so only the signature tells.
+Bytes Zip() {
+  const Bytes disk = TwoDisks();
+  const std::string name = "GAME-DISK-AB.D88";
+  Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // stored, no time
+  zip.resize(zip.size() + 4, 0xAB);                             // CRC-32, not checked
+  for (int i = 0; i < 2; ++i) {                                 // stored and full size
+    for (int shift = 0; shift < 32; shift += 8) {
+      zip.push_back(static_cast<std::uint8_t>(disk.size() >> shift));
+    }
+  }
+  zip.push_back(static_cast<std::uint8_t>(name.size()));
+  zip.insert(zip.end(), {0, 0, 0});  // name length's high byte, no extra field
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), disk.begin(), disk.end());
+  return zip;
+}
+
+// A PNG file: signature and the start of its header chunk, 8-bit RGB.
+// Its bytes 0x1A and 0x1B (compression and filter method, 0) are those of a
+// writable 2D disk, so ruraza would write from it; the disk size there (the
+// interlace byte and the chunk's CRC) is no disk's.
+Bytes Png() {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+               0,    1,   0,   0,   0,    1,    0,    8,    2, 0, 0, 0,  0xDE, 0xAD, 0xBE, 0xEF};
+  png.resize(4000, 0x5A);
+  return png;
+}
+
 // A text file longer than one image header.
 Bytes Text() {
   std::string text;
@@ -136,9 +179,26 @@ const LooksCase LOOKS_CASES[] = {
      true,
      {},
      0},
-    {"EmptyFile", [] { return Bytes{}; }, false, {"no_image"}, 1},
-    {"HundredBytes", [] { return Bytes(100, 0x55); }, false, {"no_image"}, 1},
-    {"TextFile", Text, false, {"media_type_unknown", "write_protect_unknown"}, 1},
+    {"EmptyFile", [] { return Bytes{}; }, false, {"no_image"}, 1, false},
+    {"HundredBytes", [] { return Bytes(100, 0x55); }, false, {"no_image"}, 1, false},
+    {"TextFile",
+     Text,
+     false,
+     {"media_type_unknown", "write_protect_unknown", "disk_size_implausible"},
+     1,
+     false},
+    {"ZipOfADisk", Zip, false, {"archive_file", "disk_size_implausible"}, 1, false},
+    {"Png", Png, false, {"disk_size_top_bit", "other_file_type", "disk_size_implausible"}, 1},
+    {"DiskSizeOver4MiB",
+     [] { return Spoiled([](ImageSpec& i) { i.diskSize = MAX_PLAUSIBLE_DISK_SIZE + 1; }); },
+     false,
+     {"disk_size_implausible"},
+     1},
+    {"DiskSizeOf4MiB",  // a plausible size, though this file is smaller: cut short
+     [] { return Spoiled([](ImageSpec& i) { i.diskSize = MAX_PLAUSIBLE_DISK_SIZE; }); },
+     true,
+     {"file_cut_short", "one_image"},
+     1},
     {"MediaTypeUnknown",
      [] { return Spoiled([](ImageSpec& i) { i.mediaType = 0x41; }); },
      false,
@@ -212,7 +272,8 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
     return;
   }
   ASSERT_EQ(Codes(problems), std::vector<std::string>{"images_out_of_order"});
-  EXPECT_EQ(problems[0]["command"], JOIN);
+  // Where to split: image 1's offset, the length of image 0.
+  EXPECT_EQ(problems[0]["split_at"], d88test::BuildImage(Disk(test.first)).size());
   // The text report says so before anything else, naming both images.
   const std::string text = Flat(inspected.text.out);
   const std::size_t said = text.find("the disks are in the wrong order");
@@ -220,8 +281,13 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
   EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.first) + "\""))
       << inspected.text.out;
   EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.second) + "\""));
-  // Every output is still complete: the files are read, from the wrong disks.
+  // Every output is still complete: the files are read, from the wrong disks,
+  // which the text report says of each.
   EXPECT_EQ(inspected.json.status, 0);
+  EXPECT_EQ(inspected.report["outputs"][0]["complete"], true);
+  EXPECT_TRUE(
+      Contains(inspected.text.out, "KUV01.BIN  2048 bytes  complete, but from swapped disks\n"))
+      << inspected.text.out;
 }
 
 const OrderCase ORDER_CASES[] = {
@@ -233,6 +299,7 @@ const OrderCase ORDER_CASES[] = {
     {"InOrder", "GAME A", "GAME B", false},
     {"KindsDiffer", "GAME B", "DISK 1", false},
     {"NoMarkers", "SAMPLE 0", "SAMPLE 1", false},
+    {"TheSample", "SAMPLE DISK A", "SAMPLE DISK B", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, OrderTest, ::testing::ValuesIn(ORDER_CASES),
@@ -286,9 +353,262 @@ TEST(FileProblemTest, IndexThatStopsAt2GibIsSaid) {
   const d88test::ToolRun run = d88test::RunInspect({"--json", "disk.d88"}, work.Path());
   const Json report = Json::parse(run.out);
   EXPECT_EQ(report["images"].size(), 1u);
-  EXPECT_EQ(Codes(report["problems"]), std::vector<std::string>{"index_stops_at_2gib"});
+  // No floppy's image is 2 GiB: image 0 does not look like one.
+  EXPECT_EQ(Codes(report["problems"]),
+            (std::vector<std::string>{"disk_size_implausible", "index_stops_at_2gib"}));
 }
 #endif
+
+// ----------------------------------------------------------------------------
+// Disks in one file the wrong way round: the command that puts them right.
+
+#ifndef _WIN32
+// POSIX (runs the command with /bin/sh): the command in the report, run in
+// the file's folder, writes the file with images 1 and 0 exchanged and the
+// rest after them, byte for byte, whatever the file's name holds; the name
+// runs nothing.
+TEST(SwapCommandTest, WritesTheImagesTheOtherWayRound) {
+  struct Case {
+    const char* label;
+    std::string fileName;
+    int images;
+    std::string swappedName;
+  };
+  const Case cases[] = {
+      {"TwoImages", "game.d88", 2, "game-swapped.d88"},
+      {"ThreeImages", "game.d88", 3, "game-swapped.d88"},
+      {"NameWithSpacesAndQuotes", "it's a \"game\" $(touch ran) `touch ran`.d88", 2,
+       "it's a \"game\" $(touch ran) `touch ran`-swapped.d88"},
+      {"NameLikeAnOption", "-n", 2, "-n-swapped.d88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<Bytes> images = {d88test::BuildImage(Disk("GAME B", 700)),
+                                 d88test::BuildImage(Disk("GAME A")),
+                                 d88test::BuildImage(Disk("GAME C", 800))};
+    images.resize(static_cast<std::size_t>(c.images));
+    TempDir work;
+    d88test::WriteFile(work / c.fileName, d88test::Concat(images));
+    const d88test::ToolRun run = d88test::RunInspect({"--json", "--", c.fileName}, work.Path());
+    const Json report = Json::parse(run.out);
+    ASSERT_EQ(Codes(report["problems"]), std::vector<std::string>{"images_out_of_order"});
+    EXPECT_EQ(report["problems"][0]["split_at"], images[0].size());
+    d88test::WriteFile(work / "swap.sh", [&] {
+      const std::string command = report["problems"][0]["command"];
+      return Bytes(command.begin(), command.end());
+    }());
+    const std::string shell =
+        "cd " + inspect::ShellQuotePath(d88test::Utf8(work.Path())) + " && sh ./swap.sh";
+    ASSERT_EQ(std::system(shell.c_str()), 0);
+    std::swap(images[0], images[1]);
+    EXPECT_EQ(d88test::ReadFile(work / c.swappedName), d88test::Concat(images));
+    EXPECT_FALSE(std::filesystem::exists(work / "ran"));
+  }
+}
+#endif
+
+// The Windows console has no head and tail: a PowerShell line does the
+// same, with the numbers filled in and the name quoted.
+TEST(SwapCommandTest, WindowsGetsAPowerShellLine) {
+  const Bytes first = d88test::BuildImage(Disk("GAME B", 700));
+  const Bytes second = d88test::BuildImage(Disk("GAME A"));
+  const Bytes disk = d88test::Concat({first, second});
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.Open(disk.data(), disk.size()));
+  inspect::ReportOptions options;
+  options.advice = inspect::JoinAdvice::WINDOWS;
+  std::ostringstream out;
+  inspect::WriteJsonReport(reader, "my game's.d88", options, out);
+  const Json problem = Json::parse(out.str())["problems"][0];
+  const std::string command = problem["command"];
+  const std::string split = std::to_string(first.size());
+  EXPECT_TRUE(Contains(command, "ReadAllBytes([IO.Path]::Combine($d, 'my game''s.d88'))"))
+      << command;
+  EXPECT_TRUE(Contains(command, "Create([IO.Path]::Combine($d, 'my game''s-swapped.d88'))"));
+  EXPECT_TRUE(Contains(command, "$o.Write($b, " + split + ", " + std::to_string(second.size()) +
+                                    "); $o.Write($b, 0, " + split + "); $o.Close()"));
+}
+
+TEST(QuoteTest, NamesStayOneWordAndRunNothing) {
+  struct Case {
+    std::string name, shell, powerShell;
+  };
+  const Case cases[] = {
+      {"game.d88", "game.d88", "'game.d88'"},
+      {"dir/GAME_1+2,3:4@x.D88", "dir/GAME_1+2,3:4@x.D88", "'dir/GAME_1+2,3:4@x.D88'"},
+      {"my game.d88", "'my game.d88'", "'my game.d88'"},
+      {"it's.d88", "'it'\\''s.d88'", "'it''s.d88'"},
+      {"$(rm -rf x);`y`|z&*?~=%!#", "'$(rm -rf x);`y`|z&*?~=%!#'", "'$(rm -rf x);`y`|z&*?~=%!#'"},
+      {"-rf", "./-rf", "'-rf'"},
+      {"-it's", "'./-it'\\''s'", "'-it''s'"},
+      {"", "''", "''"},
+      {"ゲーム.d88", "'ゲーム.d88'", "'ゲーム.d88'"},
+      // PowerShell ends a single-quoted string at the typographic quotes too.
+      {"a\u2019b\u2018c.d88", "'a\u2019b\u2018c.d88'", "'a\u2019\u2019b\u2018\u2018c.d88'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inspect::ShellQuotePath(c.name), c.shell);
+    EXPECT_EQ(inspect::PowerShellQuote(c.name), c.powerShell);
+  }
+}
+
+// ----------------------------------------------------------------------------
+// The second disk alone.
+
+TEST(FileProblemTest, TheSecondDiskAloneIsCalledOut) {
+  struct Case {
+    std::string name;
+    std::string disk;  // the marker of the disk it is, "" when not the second disk alone
+    std::string first;
+  };
+  const Case cases[] = {
+      {"GAME B", "B", "A"}, {"Game (Disk 2)", "2", "1"}, {"GAME C", "C", "A"}, {"GAME A", "", ""},
+      {"GAME", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Inspected inspected = Inspect(d88test::BuildD88({Disk(c.name)}));
+    const Json& problems = inspected.report["problems"];
+    if (c.disk.empty()) {
+      EXPECT_EQ(Codes(problems), std::vector<std::string>{"one_image"});
+      EXPECT_TRUE(Contains(inspected.text.out, "KUV02.BIN  2560 bytes  complete\n"));
+      continue;
+    }
+    ASSERT_EQ(Codes(problems), (std::vector<std::string>{"lone_second_disk", "one_image"}));
+    const std::string text = problems[0]["text"];
+    EXPECT_TRUE(
+        Contains(text, "looks like disk " + c.disk + ": put disk " + c.first + " before it"))
+        << text;
+    // The outputs read from it are whole, from the wrong disk.
+    EXPECT_EQ(inspected.report["outputs"][1]["complete"], true);
+    EXPECT_TRUE(
+        Contains(inspected.text.out, "KUV02.BIN  2560 bytes  complete, but from disk " + c.disk))
+        << inspected.text.out;
+  }
+}
+
+// ----------------------------------------------------------------------------
+// A file cut short, and why each output stops.
+
+// Two images of 80 tracks, the second cut so that the file is 500000 bytes,
+// as `head -c 500000` leaves a two-disk file.
+TEST(FileProblemTest, AFileCutShortSaysWhereAndHowMuch) {
+  const ImageSpec second = d88test::UniformImage(2, 80, "GAME B");
+  const Bytes image0 = d88test::BuildImage(d88test::UniformImage(1, 80, "GAME A"));
+  const Bytes image1 = d88test::BuildImage(second);
+  const std::size_t cut = 500000;
+  ASSERT_GT(image0.size() + image1.size(), cut);
+  Bytes disk = d88test::Concat({image0, image1});
+  disk.resize(cut);
+  const Inspected inspected = Inspect(disk);
+
+  const Json& problems = inspected.report["problems"];
+  ASSERT_EQ(Codes(problems), std::vector<std::string>{"file_cut_short"});
+  EXPECT_EQ(problems[0]["image"], 1);
+  EXPECT_EQ(problems[0]["missing_bytes"], image0.size() + image1.size() - cut);
+  // KUV04.BIN's run reads image 1 track 41, which starts beyond the end.
+  const Json& kuv04 = inspected.report["outputs"][3];
+  EXPECT_EQ(kuv04["cause"]["code"], "track_beyond_file");
+  const std::size_t track41 = image0.size() + d88test::StoredTrackOffset(second, 41);
+  EXPECT_GE(track41, cut);
+  EXPECT_TRUE(Contains(kuv04["cause"]["text"], std::to_string(track41))) << kuv04["cause"];
+
+  // The tracks past the end say so in one line for their whole range; the
+  // JSON keeps one problem per track.
+  std::size_t firstBeyond = 0;
+  while (image0.size() + d88test::StoredTrackOffset(second, firstBeyond) < cut) {
+    ++firstBeyond;
+  }
+  const std::string text = inspected.text.out;
+  const std::string range = "tracks " + std::to_string(firstBeyond) + "..79 ";
+  EXPECT_TRUE(Contains(text, "image 1  " + range)) << text;
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("beyond the end of"); at != std::string::npos;
+       at = text.find("beyond the end of", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u) << "KUV04.BIN's cause and the range's one line";
+  std::size_t perTrack = 0;
+  for (const Json& track : inspected.report["images"][1]["tracks"]) {
+    perTrack += Codes(track["problems"]) == std::vector<std::string>{"entry_beyond_file"};
+  }
+  EXPECT_EQ(perTrack, 80 - firstBeyond);
+  // Said at the top, and again among the problems.
+  const std::string flat = Flat(text);
+  EXPECT_LT(flat.find("The file ends inside image 1"), flat.find("   #  offset"));
+  EXPECT_TRUE(Contains(flat, "Problems   file  The file ends inside image 1")) << text;
+}
+
+struct CauseCase {
+  const char* label;
+  std::function<void(ImageSpec&)> spoil;  // of image 1, whose track 20 R3 KUV05.BIN reads
+  // The file is cut this many bytes into image 1's track 20; none when negative.
+  std::int64_t cutInTrack;
+  std::string code;
+};
+
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.label; }
+
+class CauseTest : public ::testing::TestWithParam<CauseCase> {};
+
+// Where track 20 of a uniform image stores R3: after R1 and R2, each a
+// 16-byte header and 512 bytes of data.
+constexpr std::int64_t R3_AT = 2 * (16 + 512);
+
+TEST_P(CauseTest, EachOutputSaysWhyItStopsByCode) {
+  const CauseCase& test = GetParam();
+  const ImageSpec first = d88test::UniformImage(1, 80, "GAME A");
+  ImageSpec second = d88test::UniformImage(2, 80, "GAME B");
+  if (test.spoil) {
+    test.spoil(second);
+  }
+  Bytes disk = d88test::BuildD88({first, second});
+  if (test.cutInTrack >= 0) {
+    disk.resize(d88test::BuildImage(first).size() + d88test::StoredTrackOffset(second, 20) +
+                static_cast<std::size_t>(test.cutInTrack));
+  }
+  const Inspected inspected = Inspect(disk);
+  const Json& kuv05 = inspected.report["outputs"][4];
+  EXPECT_EQ(kuv05["complete"], false);
+  EXPECT_EQ(kuv05["cause"]["code"], test.code) << kuv05["cause"];
+  EXPECT_TRUE(
+      Contains(inspected.text.out, "KUV05.BIN  385 bytes  INCOMPLETE: " +
+                                       kuv05["cause"]["text"].get<std::string>().substr(0, 30)));
+  EXPECT_EQ(inspected.report["outputs"][1]["cause"], nullptr) << "KUV02.BIN is complete";
+}
+
+const CauseCase CAUSE_CASES[] = {
+    {"NoSuchSector",
+     [](ImageSpec& i) {
+       auto& sectors = i.tracks[20].sectors;
+       sectors.erase(sectors.begin() + 2);
+     },
+     -1, "no_such_sector"},
+    {"SectorShort", [](ImageSpec& i) { i.tracks[20].sectors[2].data.resize(256); }, -1,
+     "sector_short"},
+    {"TrackAbsent", [](ImageSpec& i) { i.trackOffsets[20] = 0; }, -1, "track_absent"},
+    {"TrackOffsetUnusable", [](ImageSpec& i) { i.trackOffsets[20] = 0x80000000u; }, -1,
+     "track_offset_unusable"},
+    {"NoSectors", [](ImageSpec& i) { i.tracks[20].sectors[0].sectorCount = 0; }, -1, "no_sectors"},
+    {"TrackBeyondFile", nullptr, 0, "track_beyond_file"},
+    {"FileEndsInTrack", nullptr, R3_AT + 8, "file_ends_in_track"},
+    {"FileEndsInSector", nullptr, R3_AT + 16 + 300, "file_ends_in_sector"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, CauseTest, ::testing::ValuesIn(CAUSE_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CauseTest, AMissingImage) {
+  const Inspected inspected = Inspect(d88test::BuildD88({Disk("GAME")}));
+  const Json& kuv01 = inspected.report["outputs"][0];
+  EXPECT_EQ(kuv01["cause"]["code"], "image_missing");
+  EXPECT_EQ(kuv01["cause"]["text"], "image 1 is not in the file");
+  // The problems section opens with the file's own problems.
+  EXPECT_TRUE(
+      Contains(Flat(inspected.text.out), "Problems   file  This file holds only one disk image."))
+      << inspected.text.out;
+}
 
 // ----------------------------------------------------------------------------
 // Checksums.

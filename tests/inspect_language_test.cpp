@@ -62,7 +62,8 @@ bool KeptToken(const std::string& token) {
 
 // The lines of `text` that hold an English word, three letters or more in a
 // row, in a token that does not stay as it is in every language. Command
-// lines (how to join two disk files) are commands.
+// lines (how to join two disk files, or to swap the disks of one) are
+// commands, wherever they are indented.
 std::vector<std::string> EnglishLines(const std::string& text) {
   std::vector<std::string> english;
   std::size_t start = 0;
@@ -70,7 +71,9 @@ std::vector<std::string> EnglishLines(const std::string& text) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string line = text.substr(start, end - start);
     start = end + 1;
-    if (line.rfind("    cat ", 0) == 0 || line.rfind("    copy /b ", 0) == 0) {
+    const std::string command = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (command.rfind("cat ", 0) == 0 || command.rfind("copy /b ", 0) == 0 ||
+        command.rfind("(tail -c ", 0) == 0 || command.rfind("$d = ", 0) == 0) {
       continue;
     }
     // Tokens: runs of ASCII letters, digits and . - _

@@ -134,7 +134,7 @@ const ProvenanceCase PROVENANCE_CASES[] = {
      0,
      {false, true, true, false, false},
      [](const Json& outputs) {
-       EXPECT_EQ(outputs[0]["cause"], "image 1 is not in the file");
+       EXPECT_EQ(outputs[0]["cause"]["text"], "image 1 is not in the file");
        EXPECT_EQ(outputs[0]["pieces"].size(), 1u);  // zeros only
        EXPECT_EQ(ReadBy(outputs[3]), std::vector<std::string>(6, "KUV03.BIN"));
      }},
@@ -148,7 +148,7 @@ const ProvenanceCase PROVENANCE_CASES[] = {
      0,
      {true, false, false, true, true},
      [](const Json& outputs) {
-       EXPECT_EQ(outputs[1]["cause"],
+       EXPECT_EQ(outputs[1]["cause"]["text"],
                  "its run stops at track 1 C0 H1 R6 N2: no such sector in the track");
        EXPECT_EQ(ReadBy(outputs[1]), std::vector<std::string>(5, "KUV01.BIN"));
      }},
@@ -162,7 +162,7 @@ const ProvenanceCase PROVENANCE_CASES[] = {
      {false, true, true, true, true},
      [](const Json& outputs) {
        EXPECT_EQ(outputs[0]["read"], 512);
-       EXPECT_EQ(outputs[0]["cause"],
+       EXPECT_EQ(outputs[0]["cause"]["text"],
                  "its run stops at track 7 C3 H1 R7 N2: the sector holds only 256 bytes");
      }},
     {"FileCutInsideASector",
@@ -175,7 +175,7 @@ const ProvenanceCase PROVENANCE_CASES[] = {
      {true, true, true, false, true},
      [](const Json& outputs) {
        EXPECT_EQ(outputs[3]["read"], 2560);
-       EXPECT_EQ(outputs[3]["cause"],
+       EXPECT_EQ(outputs[3]["cause"]["text"],
                  "its run stops at track 41 C20 H1 R7 N2: the file ends inside the sector");
        const Json& pieces = outputs[3]["pieces"];
        ASSERT_EQ(pieces.size(), 7u);
