@@ -47,7 +47,8 @@ d88::SectorSpec SampleSector(int imageIndex, int track, int r) {
 
 d88::ImageSpec SampleImage(int imageIndex) {
   d88::ImageSpec image;
-  image.name = "SAMPLE " + std::to_string(imageIndex);
+  // Named as disks are named, so a report can tell their order.
+  image.name = std::string("SAMPLE DISK ") + static_cast<char>('A' + imageIndex);
   image.mediaType = d88::MEDIA_2D;
   for (int track = 0; track < TRACKS; ++track) {
     d88::TrackSpec stored;
