@@ -554,7 +554,7 @@ class CauseTest : public ::testing::TestWithParam<CauseCase> {};
 
 // Where track 20 of a uniform image stores R3: after R1 and R2, each a
 // 16-byte header and 512 bytes of data.
-constexpr std::int64_t R3_AT = 2 * (16 + 512);
+constexpr std::int64_t R3_AT = std::int64_t{2} * (16 + 512);
 
 TEST_P(CauseTest, EachOutputSaysWhyItStopsByCode) {
   const CauseCase& test = GetParam();
