@@ -23,7 +23,14 @@
   // The problem codes that say why a file does not look like a D88 disk
   // image (the report's looks_like_d88).
   const NOT_D88_CODES = new Set(['no_image', 'media_type_unknown', 'write_protect_unknown',
-    'disk_size_below_header', 'header_unreadable']);
+    'disk_size_below_header', 'header_unreadable', 'archive_file', 'other_file_type',
+    'disk_size_implausible']);
+  // The problem codes that say ruraza's runs read the wrong disks, so that
+  // a file the report calls complete is not the one wanted.
+  const WRONG_DISK_CODES = new Set(['images_out_of_order', 'lone_second_disk']);
+  // At most this many lines in the Problems section: a crafted file can have
+  // thousands of tracks, each with a problem of its own.
+  const MAX_PROBLEM_LINES = 200;
 
   const $ = (id) => document.getElementById(id);
   const decoder = new TextDecoder();
@@ -133,6 +140,27 @@
 
   function hex(value) {
     return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
+  }
+
+  // Wide content scrolls sideways in a .scroll box, after a hint that is
+  // shown while the content is wider than the box (which also fades at the
+  // edge that hides more).
+  function scroller(...children) {
+    return [el('p', { class: 'scroll-hint', hidden: '', text: scrollHintText() }),
+      el('div', { class: 'scroll' }, ...children)];
+  }
+
+  function scrollHintText() {
+    return tr('Wider than the window: scroll sideways to see all of it.');
+  }
+
+  function markScrolling(within) {
+    for (const box of (within || document).querySelectorAll('.scroll')) {
+      const wider = box.scrollWidth > box.clientWidth + 1;
+      box.classList.toggle('wider', wider);
+      const hint = box.previousElementSibling;
+      if (hint && hint.classList.contains('scroll-hint')) hint.hidden = !wider;
+    }
   }
 
   function nextFrame() {
@@ -279,6 +307,7 @@
     try {
       const sums = shown.sums;
       for (let index = 0; index < shown.outputs.length; ++index) {
+        if (!isWritten(shown.report.outputs[index])) continue;
         const bytes = shown.outputs[index];
         sums.outputs[index] = { crc32: await crc32Of(() => bytes, bytes.length, run),
           sha1: await sha1Of(bytes) };
@@ -331,7 +360,7 @@
         line.append(el('span', { class: 'quiet',
           text: tr('not computed: the browser computes it only for pages served over HTTPS') }));
       } else {
-        const value = code(sums[field]);
+        const value = hexGroups(sums[field]);
         const what = tr('the %1$s of %2$s', name, slot.dataset.of);
         const button = el('button', { type: 'button', class: 'copy', text: tr('Copy'),
           'aria-label': tr('Copy %1$s', what) });
@@ -340,6 +369,17 @@
       }
       slot.append(line);
     }
+  }
+
+  // A checksum as code that a narrow screen breaks only between groups of
+  // eight digits; its text is the checksum alone.
+  function hexGroups(text) {
+    const node = el('code', {});
+    for (let at = 0; at < text.length; at += 8) {
+      if (at > 0) node.append(el('wbr'));
+      node.append(el('span', { class: 'group', text: text.slice(at, at + 8) }));
+    }
+    return node;
   }
 
   function fillSums(key) {
@@ -424,6 +464,7 @@
       shown.sums = { file: null, images: [], outputs: [] };
       render();
       await nextFrame();
+      moveToResults();
       const elapsed = performance.now() - started;
       document.body.dataset.shownInMs = elapsed.toFixed(1);
       setStatus(() => tr('Read %1$s and showed it in %2$s ms.', listText(names),
@@ -442,18 +483,77 @@
     }
   }
 
+  // On a small screen the results begin below the chooser, out of sight:
+  // the page moves to them, the status line at the top.
+  function moveToResults() {
+    const status = $('status');
+    if (status.getBoundingClientRect().top > window.innerHeight * 0.75) {
+      status.scrollIntoView({ block: 'start' });
+    }
+  }
+
+  // The sample disk, from the page's own folder, shown as a chosen file.
+  async function trySample() {
+    const button = $('sample');
+    button.disabled = true;
+    clearError();
+    setStatus(() => tr('Loading the sample disk…'));
+    let file = null;
+    try {
+      const response = await fetch('sample.d88');
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      file = new File([await response.blob()], 'sample.d88');
+    } catch (error) {
+      setStatus(null);
+      showError(() => tr('The page could not load its sample disk: %1$s.', error.message));
+    } finally {
+      button.disabled = !module;
+    }
+    if (file) readDisk([file]);
+  }
+
+  function enableChoice(enabled) {
+    $('files').disabled = !enabled;
+    $('sample').disabled = !enabled;
+  }
+
   // After the module stopped (out of memory, say): a new instance for the
   // next disk. The bytes in the old one are gone with it.
   function restartModule() {
     module = null;
     disk = null;
-    $('files').disabled = true;
-    loadModule().then(() => {
-      $('files').disabled = false;
-    }, () => {});
+    enableChoice(false);
+    loadModule().then(() => enableChoice(true), () => {});
   }
 
   // --- What the report says.
+
+  // Why an output is not complete, in words: the report's cause is
+  // {code, text} (a text alone in older reports), or null.
+  function causeText(cause) {
+    if (cause === null || cause === undefined) return null;
+    return typeof cause === 'string' ? cause : cause.text;
+  }
+
+  // Whether ruraza writes the output at all (reports that do not say are of
+  // files it writes).
+  const isWritten = (output) => output.written !== false;
+
+  // The file-level problem that says ruraza's runs read the wrong disks, or null.
+  function wrongDisks(report) {
+    return report.problems.find((problem) => WRONG_DISK_CODES.has(problem.code)) || null;
+  }
+
+  // Where one chosen file of two images in the wrong order is cut to swap
+  // them: the report's split_at, image 1's offset (which reports before
+  // split_at give as the image's own offset). Null when the page offers no
+  // such swap.
+  function swapSplit(report) {
+    const problem = report.problems.find((item) => item.code === 'images_out_of_order');
+    if (!problem || disk.files.length !== 1 || report.images.length !== 2) return null;
+    const split = problem.split_at !== undefined ? problem.split_at : report.images[1].offset;
+    return Number.isSafeInteger(split) && split > 0 && split < disk.size ? split : null;
+  }
 
   function render() {
     const { report, outputs } = shown;
@@ -461,8 +561,10 @@
     renderFile(report);
     renderOutputs(report, outputs);
     renderImages(report);
+    renderProblems(report);
     renderMaps(report);
     $('result').hidden = false;
+    requestAnimationFrame(() => markScrolling());
   }
 
   // The file's problems, first of all whether it looks like a D88 disk image.
@@ -488,8 +590,29 @@
         problem.text);
       warning.dataset.code = problem.code;
       if (problem.command) warning.append(' ', code(problem.command));
+      const split = problem.code === 'images_out_of_order' ? swapSplit(report) : null;
+      if (split !== null) {
+        const button = el('button', { type: 'button', id: 'swap-download',
+          text: tr('Swap the disks and download') });
+        button.addEventListener('click', () => downloadSwapped(split));
+        warning.append(' ', button);
+      }
       box.append(warning);
     }
+  }
+
+  // The chosen file with its two images exchanged: bytes [split, end), then
+  // [0, split), as `tail -c +SPLIT+1` and then `head -c SPLIT` give them.
+  function downloadSwapped(split) {
+    if (!disk) return;
+    const name = disk.files[0].name.replace(/(\.[^.]*)?$/, (ext) => '-swapped' + (ext || '.d88'));
+    const from = disk.name;
+    const bytes = module.HEAPU8;
+    // The Blob copies the bytes when it is made.
+    download(name, [bytes.subarray(disk.pointer + split, disk.pointer + disk.size),
+      bytes.subarray(disk.pointer, disk.pointer + split)]);
+    setStatus(() => tr('Gave %1$s, the disks of %2$s the other way round: choose it to see its ' +
+      'five files.', name, from));
   }
 
   // The images that lie in bytes [from, to) of the file, as "image 0 "NAME"".
@@ -525,20 +648,48 @@
 
   function renderOutputs(report, outputs) {
     const incomplete = report.outputs.filter((output) => !output.complete).length;
-    $('outputs-summary').textContent = incomplete === 0
-      ? tr('All five files are complete.')
-      : trn('%1$s of the five files is not complete: it carries zeros or bytes left over from ' +
-        'other files, as ruraza writes it. See why below.',
+    const wrong = wrongDisks(report);
+    const anyWritten = report.outputs.some(isWritten);
+    const summary = $('outputs-summary');
+    if (!anyWritten) {
+      summary.textContent = tr('ruraza writes none of the five files for this file, so the page ' +
+        'offers none: see the warning at the top.');
+    } else if (incomplete > 0) {
+      summary.textContent = trn('%1$s of the five files is not complete: it carries zeros or ' +
+        'bytes left over from other files, as ruraza writes it. See why below.',
       '%1$s of the five files are not complete: they carry zeros or bytes left over from ' +
         'other files, as ruraza writes them. See why below.', incomplete, incomplete);
+    } else if (wrong) {
+      summary.textContent = wrong.code === 'lone_second_disk'
+        ? tr('All five files are complete, but read from the wrong disk: see the warning at the ' +
+          'top.')
+        : tr('All five files are complete, but from disks in the wrong order: see the warning ' +
+          'at the top.');
+    } else {
+      summary.textContent = tr('All five files are complete.');
+    }
+    $('zip').hidden = !anyWritten;
     const list = $('outputs');
     list.replaceChildren();
     report.outputs.forEach((output, index) => {
-      const card = el('article', { class: 'output' + (output.complete ? '' : ' incomplete') });
+      if (!isWritten(output)) {
+        list.append(el('article', { class: 'output unwritten' },
+          el('h3', {}, code(output.file)),
+          el('p', { class: 'state bad', text: '✗ ' + tr('Not written: ruraza writes nothing for ' +
+            'this file') })));
+        return;
+      }
+      const card = el('article', { class: 'output' +
+        (!output.complete ? ' incomplete' : wrong ? ' wrong-disk' : '') });
       const heading = el('h3', {}, code(output.file), ' ' + bytesText(output.size));
-      const state = output.complete
-        ? el('p', { class: 'state ok', text: '✓ ' + tr('Complete') })
-        : el('p', { class: 'state bad', text: '⚠ ' + tr('Incomplete: %1$s', output.cause) });
+      let state = el('p', { class: 'state ok', text: '✓ ' + tr('Complete') });
+      if (!output.complete) {
+        state = el('p', { class: 'state bad',
+          text: '⚠ ' + tr('Incomplete: %1$s', causeText(output.cause)) });
+      } else if (wrong) {
+        state = el('p', { class: 'state wrong-disk', text: '⚠ ' + (wrong.code === 'lone_second_disk'
+          ? tr('Complete, but read from the wrong disk') : tr('Complete, but from swapped disks')) });
+      }
       const bar = el('div', { class: 'bar', 'aria-hidden': 'true' });
       const lines = el('ul', { class: 'pieces' });
       for (const group of output.groups) {
@@ -547,16 +698,21 @@
         bar.append(part);
         lines.append(el('li', { class: group.kind, text: group.text }));
       }
-      const button = el('button', { type: 'button', class: 'download', text: output.complete
-        ? tr('Download %1$s', output.file) : tr('Download %1$s (incomplete)', output.file) });
+      let label = tr('Download %1$s', output.file);
+      if (!output.complete) label = tr('Download %1$s (incomplete)', output.file);
+      else if (wrong) label = tr('Download %1$s (from the wrong disk)', output.file);
+      const button = el('button', { type: 'button', class: 'download', text: label });
       button.addEventListener('click', () => download(output.file, outputs[index]));
       card.append(heading, state, bar, lines, sumsSlot('output-' + index, output.file), button);
       list.append(card);
     });
   }
 
+  // Offers `bytes` (or the array of byte ranges that follow one another) as
+  // the file `name`.
   function download(name, bytes, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
+    const parts = Array.isArray(bytes) ? bytes : [bytes];
+    const url = URL.createObjectURL(new Blob(parts, { type: type || 'application/octet-stream' }));
     const link = el('a', { href: url, download: name, hidden: '' });
     document.body.append(link);
     link.click();
@@ -567,8 +723,15 @@
   function downloadZip() {
     if (!shown) return;
     const { report, outputs } = shown;
-    const incomplete = report.outputs.filter((output) => !output.complete)
+    if (!report.outputs.some(isWritten)) return;
+    const incomplete = report.outputs.filter((output) => isWritten(output) && !output.complete)
       .map((output) => output.file);
+    const wrong = wrongDisks(report);
+    if (wrong && incomplete.length === 0 && !window.confirm(tr('The five files are read from ' +
+      'the wrong disks: see the warning at the top. Put them in the zip all the same?'))) {
+      setStatus(() => tr('No zip was made.'));
+      return;
+    }
     if (incomplete.length > 0 && !window.confirm(trn(
       '%1$s is not complete: it carries zeros or bytes left over from other files. Put it in ' +
         'the zip all the same?',
@@ -579,7 +742,7 @@
     }
     const entries = {};
     report.outputs.forEach((output, index) => {
-      entries[output.file] = [outputs[index], { level: 0 }];
+      if (isWritten(output)) entries[output.file] = [outputs[index], { level: 0 }];
     });
     const stem = disk.files[0].name.replace(/\.[^.]*$/, '') || 'disk';
     download(stem + '-KUV.zip', fflate.zipSync(entries), 'application/zip');
@@ -619,6 +782,72 @@
       body.append(el('tr', { class: 'image-sums' }, el('td', {}),
         el('td', { colspan: String(columns.length - 1) }, slot)));
     }
+  }
+
+  // --- Problems: the file's, then each image's, consecutive tracks with the
+  // same problem on one line.
+
+  // The problems (or, with `notes`, the notes) of the image's tracks as
+  // lines {first, last, text}: tracks that follow one another with the same
+  // code and words make one line, in the order of their first track.
+  function trackLines(image, notes) {
+    const lines = [];
+    const open = new Map(); // code and text -> the line that may go on
+    for (const track of image.tracks) {
+      for (const item of notes ? track.notes : track.problems) {
+        const key = item.code + '\n' + item.text;
+        const line = open.get(key);
+        if (line && line.last === track.track - 1) {
+          line.last = track.track;
+        } else {
+          const started = { first: track.track, last: track.track, text: item.text };
+          lines.push(started);
+          open.set(key, started);
+        }
+      }
+    }
+    return lines;
+  }
+
+  function trackLineText(line, note) {
+    if (line.first === line.last) {
+      return note ? tr('Track %1$s, note: %2$s', line.first, line.text)
+        : tr('Track %1$s: %2$s', line.first, line.text);
+    }
+    return note ? tr('Tracks %1$s to %2$s, note: %3$s', line.first, line.last, line.text)
+      : tr('Tracks %1$s to %2$s: %3$s', line.first, line.last, line.text);
+  }
+
+  // The file's problems, then each image's under its name; at most
+  // MAX_PROBLEM_LINES lines in all.
+  function renderProblems(report) {
+    const list = $('problems');
+    list.replaceChildren();
+    let left = MAX_PROBLEM_LINES;
+    let dropped = 0;
+    for (const problem of report.problems) {
+      const item = el('li', {}, problem.text);
+      item.dataset.code = problem.code;
+      if (problem.command) item.append(' ', code(problem.command));
+      list.append(item);
+      --left;
+    }
+    for (const image of report.images) {
+      const lines = image.problems.map((problem) => tr('Image: %1$s', problem.text))
+        .concat(trackLines(image, false).map((line) => trackLineText(line, false)));
+      if (lines.length === 0) continue;
+      const shownLines = lines.slice(0, Math.max(left, 0));
+      dropped += lines.length - shownLines.length;
+      left -= shownLines.length;
+      if (shownLines.length === 0) continue;
+      list.append(el('li', {}, tr('Image %1$s "%2$s"', image.index, image.name),
+        el('ul', {}, shownLines.map((text) => el('li', { text })))));
+    }
+    if (dropped > 0) {
+      list.append(el('li', { class: 'quiet', text: trn('and %1$s more line: see the track maps.',
+        'and %1$s more lines: see the track maps.', dropped, dropped) }));
+    }
+    $('problems-none').hidden = list.childElementCount > 0;
   }
 
   // --- The track maps: one cell per cylinder and head, as the report places
@@ -698,7 +927,7 @@
     const cellOf = new WeakMap(); // node -> cell
     const CELL = 21;
     const LABEL = 60;
-    const grid = el('div', { class: 'scroll' });
+    const [gridHint, grid] = scroller();
     for (let from = 0; from < cylinders; from += CYLINDERS_PER_BAND) {
       const to = Math.min(cylinders - 1, from + CYLINDERS_PER_BAND - 1);
       const width = LABEL + (to - from + 1) * CELL + 2;
@@ -794,15 +1023,11 @@
       to.focus();
     });
 
-    section.append(grid, details);
+    section.append(gridHint, grid, details);
     showTrack(details, null);
     const problems = image.problems.map((problem) => tr('Image: %1$s', problem.text));
-    for (const track of image.tracks) {
-      for (const problem of track.problems) {
-        problems.push(tr('Track %1$s: %2$s', track.track, problem.text));
-      }
-      for (const note of track.notes) problems.push(tr('Track %1$s, note: %2$s', track.track, note.text));
-    }
+    for (const line of trackLines(image, false)) problems.push(trackLineText(line, false));
+    for (const line of trackLines(image, true)) problems.push(trackLineText(line, true));
     if (problems.length > 0) {
       section.append(el('details', {},
         el('summary', { text: tr('Problems and notes in this image (%1$s)', problems.length) }),
@@ -863,7 +1088,8 @@
           (value) => el('td', { class: 'number', text: hex(value) }))));
     }
     table.append(body);
-    details.append(el('div', { class: 'scroll' }, table));
+    details.append(...scroller(table));
+    markScrolling(details);
   }
 
   // --- The page's own texts, in its language.
@@ -890,6 +1116,12 @@
       'If that is the wrong way round, use %1$s after.'),
     el('q', { text: tr('Swap disks A and B') })));
     fill('limit', tr('Files of up to 256 MiB in all.'));
+    fill('sample-help', tr('No disk file at hand? The sample disk has two images whose every ' +
+      'sector says where it lies.'));
+    fill('sample', tr('Try the sample disk'));
+    fill('problems-title', tr('Problems'));
+    fill('problems-none', tr('none'));
+    fill('images-hint', scrollHintText());
     fill('file-title', tr('The file'));
     fill('swap', tr('Swap disks A and B'));
     fill('outputs-title', tr('The five files'));
@@ -982,6 +1214,16 @@
       if (disk && disk.files.length === 2) readDisk([disk.files[1], disk.files[0]]);
     });
     $('zip').addEventListener('click', downloadZip);
+    $('sample').addEventListener('click', trySample);
+    let resizing = false;
+    window.addEventListener('resize', () => {
+      if (resizing) return;
+      resizing = true;
+      requestAnimationFrame(() => {
+        resizing = false;
+        markScrolling();
+      });
+    });
     for (const button of $('languages').querySelectorAll('button')) {
       button.addEventListener('click', () => {
         try {
@@ -996,7 +1238,7 @@
     language = preferredLanguage();
     loadModule().then(() => {
       setLanguage(language);
-      input.disabled = false;
+      enableChoice(true);
       setStatus(() => tr('Ready: choose a disk file.'));
     }, (error) => {
       setLanguage(language);

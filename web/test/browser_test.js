@@ -4,15 +4,20 @@
 //
 // Serves WEB_BUILD/page on 127.0.0.1 and gives it files as a user would: the
 // sample disk, its two images as two files (in either order, named as people
-// name them), a one-image disk, disks whose images are in the wrong order, a
-// track missing, a report cut short, a text file and a file of 100 bytes,
-// files over the limit. Checks that the five files it offers are byte for byte the ones
-// NATIVE_BUILD/ruraza writes for the same disk, that its checksums and words
-// are those of NATIVE_BUILD/ruraza-inspect, that it asks before it zips
-// incomplete files, that it speaks Japanese to a browser that asks for it
-// and English again when told to, and that it asks nothing of any other
-// origin. Leaves screenshots and the measured figures in WEB_BUILD/browser-test/.
-// Stops its server and browsers on every way out.
+// name them), a one-image disk, disks whose images are in the wrong order (in
+// one file and in two), a dump cut short, a track missing, a report cut
+// short, a text file and a file of 100 bytes, files over the limit; and the
+// sample by its own button. Checks that the five files it offers are byte for
+// byte the ones NATIVE_BUILD/ruraza writes for the same disk, and none where
+// ruraza writes none; that the file it gives with the disks swapped is the
+// one head, tail and cat make; that its checksums and words are those of
+// NATIVE_BUILD/ruraza-inspect, the file's problems listed too; that it asks
+// before it zips incomplete files; that it fits windows 1280 and 390 pixels
+// wide; that it speaks Japanese to a browser that asks for it and English
+// again when told to, and that it asks nothing of any other origin. Leaves
+// screenshots (screenshot-1280.png, screenshot-390.png and their -ja.png,
+// kept in web/) and the measured figures in WEB_BUILD/browser-test/. Stops
+// its server and browsers on every way out.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -80,7 +85,8 @@ function makeDisks(dir) {
     letterA: file('letters', 'disk_a.d88'),
     letterB: file('letters', 'Disk_B.d88'),
     one: file('one.d88'),
-    reversed: file('reversed.d88'),
+    swapped: file('game-ba.d88'),
+    cutShort: file('cut-short.d88'),
     gap: file('gap.d88'),
     tiny: file('tiny.d88'),
     cut: file('cut.d88'),
@@ -96,10 +102,17 @@ function makeDisks(dir) {
   Buffer.from([0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e, 0x82, 0x60, 0xa0]).copy(one);
   fs.writeFileSync(disks.one, one);
   // Both disks, named as the second and the first.
-  const reversed = Buffer.from(sample);
-  setName(reversed, 'GAME B');
-  setName(reversed.subarray(firstSize), 'GAME A');
-  fs.writeFileSync(disks.reversed, reversed);
+  // Disk B, 1000 bytes longer after its last track, then disk A: the images
+  // differ in size, so only a cut at image 1's offset swaps them.
+  const swapped = Buffer.concat([sample.subarray(0, firstSize), Buffer.alloc(1000, 0xe5),
+    sample.subarray(firstSize)]);
+  setName(swapped, 'GAME B');
+  swapped.writeUInt32LE(firstSize + 1000, 0x1c);
+  setName(swapped.subarray(firstSize + 1000), 'GAME A');
+  fs.writeFileSync(disks.swapped, swapped);
+  disks.swappedSplit = firstSize + 1000;
+  // A dump cut short in disk B's tracks.
+  fs.writeFileSync(disks.cutShort, sample.subarray(0, 500000));
   // Both disks, with track 41 of disk B gone from its track table.
   const gap = Buffer.from(sample);
   gap.writeUInt32LE(0, firstSize + 0x20 + 4 * 41);
@@ -112,6 +125,14 @@ function makeDisks(dir) {
   for (let entry = 0; entry < 164; ++entry) cut.writeUInt32LE(0xffff0000 + entry, 0x20 + 4 * entry);
   fs.writeFileSync(disks.cut, cut);
   return disks;
+}
+
+// The file as `head -c SPLIT FILE > head; tail -c +SPLIT+1 FILE > tail; cat
+// tail head` makes it: its bytes from SPLIT on, then those before.
+function swappedAt(disk, split) {
+  const head = childProcess.execFileSync('head', ['-c', String(split), disk]);
+  const tail = childProcess.execFileSync('tail', ['-c', '+' + (split + 1), disk]);
+  return Buffer.concat([tail, head]);
 }
 
 // The native ruraza-inspect's JSON report (with every track's sectors, as
@@ -188,9 +209,9 @@ function watchDownloads(cdp, dir) {
 
 // Opens the page in `browser`, with `languages` as the browser's languages
 // when given; records every request, what came back, and any error.
-async function openPage(browser, origin, languages) {
+async function openPage(browser, origin, languages, viewport) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
+  await page.setViewport(viewport || { width: 1000, height: 900 });
   const log = { requests: [], loaded: [], problems: [] };
   page.on('request', (request) => log.requests.push(request.url()));
   page.on('response', async (response) => {
@@ -236,6 +257,87 @@ async function choose(page, ...files) {
   }));
 }
 
+// Shows the sample by the page's button, as `choose` a file.
+async function trySample(page) {
+  await page.evaluate(() => {
+    delete document.body.dataset.shownInMs;
+    delete document.body.dataset.checksumsInMs;
+  });
+  await press(page, await page.$('#sample'));
+  await page.waitForFunction(
+    () => document.body.dataset.shownInMs !== undefined || !document.getElementById('error').hidden,
+    { timeout: TIMEOUT_MS });
+  return page.evaluate(() => ({
+    shownInMs: document.body.dataset.shownInMs ? Number(document.body.dataset.shownInMs) : null,
+    error: document.getElementById('error').hidden ? null : document.getElementById('error').textContent,
+  }));
+}
+
+// A new page `width` pixels wide (390: a phone's, with its height and
+// touch), showing the sample by its button.
+async function sampleAt(browser, origin, languages, width) {
+  const opened = await openPage(browser, origin, languages, width <= 480
+    ? { width, height: 844, isMobile: true, hasTouch: true } : { width, height: 900 });
+  assert.equal((await trySample(opened.page)).error, null);
+  return opened;
+}
+
+// Image 1's track 7 (C3 H1), where KUV01.BIN's run starts, moved to from
+// the keyboard: its sectors show below the map.
+async function showTrack7(page) {
+  await page.$eval('.map:nth-child(2) .cell[tabindex="0"]', (cell) => cell.focus());
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown']) {
+    await page.keyboard.press(key);
+  }
+}
+
+// How the page fits a narrow window: whether it moved to the results, each
+// sideways scroller (wider than itself or not, and its hint shown or not),
+// each checksum (its groups of digits broken over lines, and on how many
+// lines it stands), and whether the page itself is wider than the window.
+async function fit(page) {
+  return page.evaluate(() => ({
+    scrollY: window.scrollY,
+    statusTop: document.getElementById('status').getBoundingClientRect().top,
+    pageWider: document.documentElement.scrollWidth > window.innerWidth,
+    scrollers: [...document.querySelectorAll('.scroll')].map((box) => {
+      const hint = box.previousElementSibling;
+      return { wider: box.scrollWidth > box.clientWidth, marked: box.classList.contains('wider'),
+        hinted: Boolean(hint && hint.classList.contains('scroll-hint') && !hint.hidden) };
+    }),
+    sums: [...document.querySelectorAll('.sum code')].map((code) => {
+      const groups = [...code.querySelectorAll('.group')];
+      return { text: code.textContent,
+        broken: groups.filter((group) => group.getClientRects().length !== 1).length,
+        lines: new Set(groups.map((group) => Math.round(group.getBoundingClientRect().top))).size };
+    }),
+  }));
+}
+
+function assertFits(shape, phone) {
+  assert.equal(shape.pageWider, false, 'the page is no wider than the window');
+  for (const box of shape.scrollers) {
+    assert.equal(box.marked, box.wider, 'a scroller is marked as wider when it is');
+    assert.equal(box.hinted, box.wider, 'a scroller has its hint shown when it is wider');
+  }
+  assert.ok(shape.sums.length >= 2 * 8, 'the checksums of the file, images and outputs');
+  for (const sum of shape.sums) {
+    assert.match(sum.text, /^([0-9a-f]{8}|[0-9a-f]{40})$/);
+    assert.equal(sum.broken, 0, sum.text + ' breaks inside a group');
+  }
+  if (phone) {
+    assert.ok(shape.scrollY > 0 && Math.abs(shape.statusTop) < 2, 'moved to the results: ' +
+      JSON.stringify([shape.scrollY, shape.statusTop]));
+    assert.ok(shape.scrollers.filter((box) => box.wider).length >= 3,
+      'the images table and both maps are wider than a phone');
+    assert.ok(shape.sums.some((sum) => sum.lines > 1), 'a SHA-1 stands on two lines');
+  } else {
+    assert.ok(shape.scrollers.length > 0 && shape.scrollers.every((box) => !box.wider),
+      'everything fits a wide window');
+    assert.ok(shape.sums.every((sum) => sum.lines === 1), 'every checksum on one line');
+  }
+}
+
 // The checksums the page shows, once it has computed them all.
 async function pageChecksums(page) {
   await page.waitForFunction(() => document.body.dataset.checksumsInMs !== undefined,
@@ -257,6 +359,13 @@ async function pageChecksums(page) {
 }
 
 const sumsOf = (item) => ({ crc32: item.crc32, sha1: item.sha1 });
+
+// An output's cause in words: {code, text}, or a text in older reports.
+const causeText = (cause) => (cause === null || typeof cause === 'string' ? cause : cause.text);
+
+// The state the page shows for an output of the native report.
+const stateOf = (output) => (output.complete ? '✓ Complete'
+  : '⚠ Incomplete: ' + causeText(output.cause));
 
 // Presses a button from the keyboard, as a user without a mouse would.
 async function press(page, button) {
@@ -311,6 +420,7 @@ function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
     '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE \\d',
+    'SAMPLE DISK [AB]',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
@@ -409,10 +519,7 @@ async function main() {
 
     await check('moving to a track with the keyboard, or pointing at it, shows its sectors', async () => {
       // Image 1, from track 0 to track 7 (C3 H1), where KUV01.BIN's run starts.
-      await page.$eval('.map:nth-child(2) .cell[tabindex="0"]', (cell) => cell.focus());
-      for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown']) {
-        await page.keyboard.press(key);
-      }
+      await showTrack7(page);
       const text = await page.$eval('.map:nth-child(2) .details', (node) => node.textContent);
       assert.match(text, /Track 7, cylinder 3 head 1: 9 sectors, read by ruraza/);
       assert.match(text, /KUV01\.BIN's run reads R6, R7, R8, R9/);
@@ -444,7 +551,9 @@ async function main() {
         const { error } = await choose(page, disks.b, disks.a); // in name order: A first
         assert.equal(error, null);
         const text = await page.$eval('#file-facts', (node) => node.textContent);
-        assert.match(text, /Disk AA\.d88, 380,848 bytes — image 0 "SAMPLE 0"Disk BB\.d88, 380,848 bytes — image 1 "SAMPLE 1"/);
+        const [image0, image1] = native.sample.images.map((image) => image.name);
+        assert.ok(text.startsWith('Disk AA.d88, 380,848 bytes — image 0 "' + image0 + '"Disk ' +
+          'BB.d88, 380,848 bytes — image 1 "' + image1 + '"'), text);
         assertSameFiles(await downloadZip(page, nextDownload, 'A-KUV.zip'), expected.sample);
       });
 
@@ -460,14 +569,77 @@ async function main() {
       });
     }
 
-    await check('images named "GAME B" then "GAME A": the order warning, at the top', async () => {
-      const { error } = await choose(page, disks.reversed);
+    await check('images named "GAME B" then "GAME A": the order warning at the top, no "complete" ' +
+      'alone, and the file with the disks swapped, as head, tail and cat make it', async () => {
+      const { error } = await choose(page, disks.swapped);
       assert.equal(error, null);
       const first = await page.$eval('#result', (node) => node.firstElementChild.id);
       assert.equal(first, 'warnings');
       const warning = await page.$eval('#warnings [data-code="images_out_of_order"]',
         (node) => node.textContent);
       assert.match(warning, /Image 0 "GAME B" .* image 1 "GAME A" .*wrong order.*swap disks A and B/);
+      assert.deepEqual(await states(page), OUTPUTS.map(() => '⚠ Complete, but from swapped disks'));
+      assert.match(await page.$eval('#outputs-summary', (node) => node.textContent),
+        /^All five files are complete, but from disks in the wrong order/);
+      assert.ok(await page.$('#problems li[data-code="images_out_of_order"]'),
+        'the Problems section lists it');
+
+      const button = await page.$('#warnings [data-code="images_out_of_order"] #swap-download');
+      assert.ok(button, 'a swap button in the warning');
+      assert.equal(await button.evaluate((node) => node.textContent), 'Swap the disks and download');
+      const bytes = nextDownload('game-ba-swapped.d88');
+      await press(page, button);
+      const given = await bytes;
+      const expectedBytes = swappedAt(disks.swapped, disks.swappedSplit);
+      assert.equal(given.length, fs.statSync(disks.swapped).size);
+      assert.ok(Buffer.compare(given, expectedBytes) === 0, 'the swapped file differs');
+
+      // The file it gave is in the right order.
+      const fixed = path.join(work, 'game-ab.d88');
+      fs.writeFileSync(fixed, given);
+      assert.equal((await choose(page, fixed)).error, null);
+      assert.equal(await page.$('#warnings [data-code="images_out_of_order"]'), null);
+      assert.deepEqual(await states(page), OUTPUTS.map(() => '✓ Complete'));
+      assert.equal(await page.$('#swap-download'), null);
+    });
+
+    await check('two files in the wrong order: the swap of the two files, no download of one',
+      async () => {
+        const b = path.join(work, 'order', 'B.d88');
+        const a = path.join(work, 'order', 'A.d88');
+        fs.mkdirSync(path.dirname(a));
+        // Disk B's bytes named as the first disk, A's as the second.
+        const bytes = fs.readFileSync(disks.swapped);
+        fs.writeFileSync(a, bytes.subarray(0, disks.swappedSplit));
+        fs.writeFileSync(b, bytes.subarray(disks.swappedSplit));
+        assert.equal((await choose(page, a, b)).error, null);
+        assert.ok(await page.$('#warnings [data-code="images_out_of_order"]'));
+        assert.equal(await page.$('#swap-download'), null);
+        assert.equal(await page.$eval('#joined', (node) => node.hidden), false);
+      });
+
+    await check('the Problems section: the file\'s problems, and one line for tracks in a row ' +
+      'with the same problem', async () => {
+      const report = nativeReport(disks.cutShort);
+      assert.equal((await choose(page, disks.cutShort)).error, null);
+      const codes = await page.$$eval('#problems > li[data-code]',
+        (nodes) => nodes.map((node) => node.dataset.code));
+      assert.deepEqual(codes, report.problems.map((problem) => problem.code));
+      const lines = await page.$$eval('#problems ul li', (nodes) => nodes.map((n) => n.textContent));
+      const beyond = report.images[1].tracks.filter((track) =>
+        track.problems.some((problem) => problem.code === 'entry_beyond_file'));
+      assert.ok(beyond.length > 10, 'the fixture cuts many tracks off');
+      const first = beyond[0].track;
+      const last = beyond[beyond.length - 1].track;
+      assert.equal(last - first + 1, beyond.length, 'the tracks cut off follow one another');
+      assert.ok(lines.includes('Tracks ' + first + ' to ' + last + ': ' + beyond[0].problems[0].text),
+        lines.join('\n'));
+      assert.equal(lines.filter((line) => /lies beyond the end of the file/.test(line)).length, 1);
+      assert.equal(await page.$eval('#problems-none', (node) => node.hidden), true);
+      // A disk without problems says so.
+      assert.equal((await choose(page, disks.sample)).error, null);
+      assert.equal(await page.$eval('#problems-none', (node) => node.hidden ? '' : node.textContent),
+        'none');
     });
 
     await check('a one-image disk: the missing image named, incomplete files marked, the zip asked for',
@@ -508,10 +680,9 @@ async function main() {
     await check('a track missing: the files that lack it say where their runs stop', async () => {
       const { error } = await choose(page, disks.gap);
       assert.equal(error, null);
-      const causes = native.gap.outputs.map((output) => output.cause);
-      assert.ok(causes[3] && /track 41/.test(causes[3]), 'KUV04.BIN lacks track 41: ' + causes[3]);
-      assert.deepEqual(await states(page),
-        causes.map((cause) => (cause === null ? '✓ Complete' : '⚠ Incomplete: ' + cause)));
+      const cause = causeText(native.gap.outputs[3].cause);
+      assert.ok(cause && /track 41/.test(cause), 'KUV04.BIN lacks track 41: ' + cause);
+      assert.deepEqual(await states(page), native.gap.outputs.map(stateOf));
       const stops = await page.$$eval('.map:nth-child(2) .cell.stop',
         (cells) => cells.map((cell) => cell.getAttribute('aria-label')));
       assert.equal(stops.length, 1);
@@ -556,6 +727,45 @@ async function main() {
       });
     }
 
+    await check('a file with no image: ruraza writes nothing, and the page offers no download',
+      async () => {
+        const report = nativeReport(disks.tiny);
+        // An inspector that does not say whether ruraza writes the files yet:
+        // the page is given its report as one that says it does not.
+        const said = report.outputs.some((output) => output.written !== undefined);
+        if (said) {
+          assert.ok(report.outputs.every((output) => output.written === false), 'written: false');
+        } else {
+          await page.evaluate(() => {
+            const parse = JSON.parse;
+            window.restoreParse = () => { JSON.parse = parse; };
+            JSON.parse = (text) => {
+              const value = parse(text);
+              if (value && Array.isArray(value.outputs) && value.looks_like_d88 === false) {
+                for (const output of value.outputs) output.written = false;
+              }
+              return value;
+            };
+          });
+        }
+        try {
+          assert.equal((await choose(page, disks.tiny)).error, null);
+          assert.deepEqual(await buttonTexts(page), []);
+          assert.equal(await page.$eval('#zip', (node) => node.hidden), true);
+          assert.deepEqual(await states(page),
+            OUTPUTS.map(() => '✗ Not written: ruraza writes nothing for this file'));
+          assert.match(await page.$eval('#outputs-summary', (node) => node.textContent),
+            /^ruraza writes none of the five files for this file/);
+          assert.equal(await page.$$eval('#outputs [data-sums]', (nodes) => nodes.length), 0);
+        } finally {
+          if (!said) await page.evaluate(() => window.restoreParse());
+        }
+        if (!said) figures.push('(the inspector does not report "written" yet: given by the test)');
+        // The next disk is offered again.
+        assert.equal((await choose(page, disks.sample)).error, null);
+        assert.equal(await page.$eval('#zip', (node) => node.hidden), false);
+      });
+
     await check('refused choices: an error in words, the chooser emptied, and the page goes on',
       async () => {
         const huge = path.join(work, 'huge.d88');
@@ -594,6 +804,38 @@ async function main() {
         log.loaded.map((item) => path.basename(new URL(item.url).pathname) + ' ' + item.bytes).join(', '));
       assert.ok(pageBytes > 0 && pageBytes < 1000000, pageBytes + ' bytes');
     });
+    await check('"Try the sample disk": the sample in the page\'s files, shown as if chosen',
+      async () => {
+        assert.ok(fs.statSync(path.join(pageDir, 'sample.d88')).size < 1000000, 'under 1 MB');
+        const { shownInMs, error } = await trySample(page);
+        assert.equal(error, null);
+        figures.push('sample disk shown by its button in ' + shownInMs.toFixed(1) +
+          ' ms (after it is fetched)');
+        assert.equal(await page.$eval('#file-facts dd', (node) => node.textContent), 'sample.d88');
+        assert.deepEqual(await states(page), OUTPUTS.map(() => '✓ Complete'));
+        assert.deepEqual((await pageChecksums(page)).file, sumsOf(native.sample));
+        assertSameFiles(await downloadZip(page, nextDownload, 'sample-KUV.zip'), expected.sample);
+      });
+
+    for (const width of [1280, 390]) {
+      const where = width === 390 ? 'on a phone, 390 pixels wide: the page moves to the results, '
+        : '1280 pixels wide: ';
+      await check(where + 'tables wider than the window say so, checksums break only between ' +
+        'groups of digits', async () => {
+        const opened = await sampleAt(browser, origin, ['en-US', 'en'], width);
+        await pageChecksums(opened.page);
+        assertFits(await fit(opened.page), width === 390);
+        const name = 'screenshot-' + width + '.png';
+        if (width === 390) {
+          await opened.page.screenshot({ path: path.join(artefacts, name) });
+        } else {
+          await showTrack7(opened.page);
+          await opened.page.screenshot({ path: path.join(artefacts, name), fullPage: true });
+        }
+        noForeignRequests(opened.log, origin);
+        await opened.page.close();
+      });
+    }
     await closeBrowser();
 
     // A browser that asks for Japanese first.
@@ -637,8 +879,7 @@ async function main() {
         assert.equal(await jaPage.$eval('button[data-language="en"]',
           (node) => node.getAttribute('aria-pressed')), 'true');
         assert.equal(await jaPage.$eval('#choose-title', (node) => node.textContent), 'Choose the disk file');
-        assert.deepEqual(await states(jaPage), native.gap.outputs.map((output) =>
-          (output.complete ? '✓ Complete' : '⚠ Incomplete: ' + output.cause)));
+        assert.deepEqual(await states(jaPage), native.gap.outputs.map(stateOf));
         await jaPage.reload({ waitUntil: 'networkidle0' });
         await ready(jaPage);
         assert.equal(await jaPage.$eval('html', (node) => node.lang), 'en');
@@ -646,6 +887,22 @@ async function main() {
         await press(jaPage, await jaPage.$('button[data-language="ja"]'));
         assert.equal(await jaPage.$eval('html', (node) => node.lang), 'ja');
       });
+
+    for (const width of [1280, 390]) {
+      await check('in Japanese, ' + width + ' pixels wide: the sample by its button, fitted as in ' +
+        'English, and no English sentence', async () => {
+        const opened = await sampleAt(browser, origin, ['ja', 'en-US', 'en'], width);
+        await pageChecksums(opened.page);
+        assertFits(await fit(opened.page), width === 390);
+        await showTrack7(opened.page);
+        if (width === 390) await opened.page.evaluate(() => document.getElementById('status').scrollIntoView());
+        assert.deepEqual(englishWords(await opened.page.evaluate(() => document.body.innerText)), []);
+        await opened.page.screenshot({ path: path.join(artefacts, 'screenshot-' + width + '-ja.png'),
+          fullPage: width !== 390 });
+        noForeignRequests(opened.log, origin);
+        await opened.page.close();
+      });
+    }
 
     await check('in Japanese too, nothing asked of any other origin, no errors', async () => {
       noForeignRequests(japanese.log, origin);
