@@ -129,10 +129,10 @@ int RunInspector(const std::vector<std::string>& args, const Language& language,
   d88::D88Reader reader(STREAM_BUFFER_SIZE);
   // Taken before the file opens, so that any change from then on is seen.
   const ruraza::FileStamp opened = ruraza::StampOf(path);
-  static const std::uint8_t NO_BYTES[1] = {};
+  static const std::uint8_t noBytes[1] = {};
   const bool empty = ruraza::MeasuresEmpty(path);
   errno = empty ? ruraza::ReadAccessError(path) : 0;
-  if (errno != 0 || !(empty ? reader.Open(NO_BYTES, 0) : reader.Open(path.c_str()))) {
+  if (errno != 0 || !(empty ? reader.Open(noBytes, 0) : reader.Open(path.c_str()))) {
     err << PROGRAM << ": " << shownPath << ": " << OpenFailure(errno, language) << '\n';
     return EXIT_TROUBLE;
   }

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ TEST_P(FileKindRunTest, ArchivesAndHeadersOfNoDiskAreRefused) {
       d88test::BuildD88({d88test::UniformImage(1, 44), d88test::UniformImage(2, 44)});
   ASSERT_EQ(disk[0x1A], 0x00);  // writable
   ASSERT_EQ(disk[0x1B], 0x00);  // 2D
-  std::copy(kind.bytes.begin(), kind.bytes.end(), disk.begin() + kind.offset);
+  std::copy(kind.bytes.begin(), kind.bytes.end(),
+            disk.begin() + static_cast<std::ptrdiff_t>(kind.offset));
   d88test::WriteFile(work / "disk.d88", disk);
   const char* const names[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
   for (std::uint32_t job = 0; job < 5; ++job) {

@@ -426,8 +426,10 @@ class ChangedDiskTest : public ToolRunTest {
     d88test::WriteFile(work / "disk.d88", d88test::BuildD88({Image0(), Image1()}));
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(work.Path());
-    std::FILE* outFile = std::tmpfile();
-    std::FILE* errFile = std::tmpfile();
+    // Captured in files outside the work folder.
+    const TempDir capture;
+    std::FILE* outFile = std::fopen((capture / "out").u8string().c_str(), "w+b");
+    std::FILE* errFile = std::fopen((capture / "err").u8string().c_str(), "w+b");
     const int status = ruraza::RunRuraza({"ruraza", "disk.d88"}, outFile, errFile, change);
     std::filesystem::current_path(previous);
     out = Contents(outFile);
