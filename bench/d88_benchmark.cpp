@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -19,13 +20,19 @@ namespace {
 
 const char* SampleDisk() { return RURAZA_SAMPLE_DISK; }
 
+#ifdef _WIN32
+constexpr char NULL_DEVICE[] = "NUL";
+#else
+constexpr char NULL_DEVICE[] = "/dev/null";
+#endif
+
 // The whole run of the tool after its process has started: open the sample
 // disk, extract the five files (into a scratch folder), close.
 void BM_ExtractionRun(benchmark::State& state) {
   const d88test::TempDir scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.Path());
-  std::ostream discard(nullptr);
+  std::FILE* discard = std::fopen(NULL_DEVICE, "w");
   for (auto _ : state) {
     d88::D88Reader reader;
     if (!reader.Open(SampleDisk())) {
@@ -34,6 +41,7 @@ void BM_ExtractionRun(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ruraza::RunExtraction(reader, SampleDisk(), discard, discard));
   }
+  std::fclose(discard);
   std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_ExtractionRun);

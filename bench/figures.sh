@@ -21,37 +21,52 @@ instructions() {
 # The static ruraza on the sample disk against /bin/true: instructions, and
 # median wall times in paired hyperfine runs, three rounds of each kind (one
 # run alone moves with the load of a shared machine): with the five output
-# files removed before every run, and replacing them. On ext4, a file that is
-# truncated and rewritten is written back when it is closed (auto_da_alloc),
-# so replacing costs the disk's time.
-static_figures() {
-  cmake -S "$top" -B "$top/build-static" -DCMAKE_BUILD_TYPE=Release -DRURAZA_STATIC=ON >/dev/null
-  cmake --build "$top/build-static" -j2 --target ruraza sample_disk >/dev/null
-  local bin="$top/build-static/ruraza" disk="$top/build-static/sample.d88"
-  local run_ir true_ir round
-  run_ir=$(cd "$work" && instructions "$bin" "$disk")
-  true_ir=$(instructions /bin/true)
-  echo "instructions, static ruraza on the sample: $run_ir"
-  echo "instructions, /bin/true:                   $true_ir"
-  awk -v a="$run_ir" -v b="$true_ir" 'BEGIN { printf "ratio: %.3f\n", a / b }'
+# files removed before every run, and replacing them. Each output is flushed
+# to the disk (fsync) before it is renamed into place, and so is its folder:
+# in a folder on a disk that is the disk's time, so the rounds run again in a
+# folder on a tmpfs (/dev/shm, where there is one), where it costs nothing
+# and what is left is the program's own start and work.
+static_rounds() {
+  local folder="$1" bin="$2" disk="$3" round
   for round in 1 2 3; do
-    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "new-$round.json" \
+    (cd "$folder" && hyperfine --warmup 20 --runs 300 -N -i --export-json "new-$round.json" \
       --prepare "rm -f KUV01.BIN KUV02.BIN KUV03.BIN KUV04.BIN KUV05.BIN" \
       "$bin $disk" "/bin/true" >/dev/null 2>&1)
-    (cd "$work" && hyperfine --warmup 20 --runs 300 -N -i --export-json "replace-$round.json" \
+    (cd "$folder" && hyperfine --warmup 20 --runs 300 -N -i --export-json "replace-$round.json" \
       "$bin $disk" "/bin/true" >/dev/null 2>&1)
   done
-  python3 - "$work" <<'PY'
+  python3 - "$folder" "$4" <<'PY'
 import json, statistics, sys
 for kind, label in (("new", "new output files"), ("replace", "replacing the output files")):
     ratios = []
     for round in (1, 2, 3):
         run, true = json.load(open(f"{sys.argv[1]}/{kind}-{round}.json"))["results"]
         ratios.append(run["median"] / true["median"])
-        print(f"median wall time, static ruraza, {label}: {run['median'] * 1e3:.3f} ms, "
-              f"/bin/true: {true['median'] * 1e3:.3f} ms, ratio {ratios[-1]:.2f}")
-    print(f"{label}: median of the ratios {statistics.median(ratios):.2f}")
+        print(f"median wall time, static ruraza, {sys.argv[2]}, {label}: "
+              f"{run['median'] * 1e3:.3f} ms, /bin/true: {true['median'] * 1e3:.3f} ms, "
+              f"ratio {ratios[-1]:.2f}")
+    print(f"{sys.argv[2]}, {label}: median of the ratios {statistics.median(ratios):.2f}")
 PY
+}
+
+static_figures() {
+  cmake -S "$top" -B "$top/build-static" -DCMAKE_BUILD_TYPE=Release -DRURAZA_STATIC=ON >/dev/null
+  cmake --build "$top/build-static" -j2 --target ruraza sample_disk >/dev/null
+  local bin="$top/build-static/ruraza" disk="$top/build-static/sample.d88"
+  local run_ir true_ir shm
+  echo "size of the static ruraza: $(stat -c %s "$bin") bytes"
+  run_ir=$(cd "$work" && instructions "$bin" "$disk")
+  true_ir=$(instructions /bin/true)
+  echo "instructions, static ruraza on the sample: $run_ir"
+  echo "instructions, /bin/true:                   $true_ir"
+  awk -v a="$run_ir" -v b="$true_ir" 'BEGIN { printf "ratio: %.3f\n", a / b }'
+  static_rounds "$work" "$bin" "$disk" "$(df --output=fstype "$work" | tail -1)"
+  if [ -d /dev/shm ]; then
+    shm="$(mktemp -d -p /dev/shm)"
+    cp "$disk" "$shm/sample.d88"
+    static_rounds "$shm" "$bin" "$shm/sample.d88" tmpfs
+    rm -rf "$shm"
+  fi
 }
 if [ "${1:-}" = static ]; then
   static_figures

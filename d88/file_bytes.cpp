@@ -2,20 +2,58 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#ifdef _WIN32
 #include <exception>
 #include <filesystem>
-#include <limits>
+#else
+#include <sys/types.h>
+#endif
 
 namespace d88 {
 
 namespace {
 
-const std::streampos NO_POSITION = std::streampos(std::streamoff(-1));
+// Opens `path` (UTF-8) for binary reading; null when it cannot be.
+std::FILE* OpenForReading(const char* path) {
+#ifdef _WIN32
+  // Through the wide API, so that a name in any script opens whatever the
+  // system's code page.
+  try {
+    return _wfopen(std::filesystem::u8path(path).c_str(), L"rb");
+  } catch (const std::exception&) {
+    return nullptr;  // not UTF-8
+  }
+#else
+  return std::fopen(path, "rb");
+#endif
+}
+
+// Positions `file` at `position` from its start; false when it cannot be
+// positioned (a pipe, a FIFO, a socket).
+bool SeekTo(std::FILE* file, std::int64_t position) {
+#ifdef _WIN32
+  return _fseeki64(file, position, SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+#endif
+}
+
+// Positions `file` at its end; returns its length, -1 when it cannot.
+std::int64_t SeekToEnd(std::FILE* file) {
+#ifdef _WIN32
+  return _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+  return fseeko(file, 0, SEEK_END) == 0 ? static_cast<std::int64_t>(ftello(file)) : -1;
+#endif
+}
 
 }  // namespace
 
 FileBytes::FileBytes(std::int32_t windowSize)
     : kind(Kind::NONE),
+      file(nullptr),
       memory(nullptr),
       memorySize(0),
       windowSize(windowSize > 0 ? windowSize : DEFAULT_WINDOW_SIZE),
@@ -27,18 +65,13 @@ FileBytes::FileBytes(std::int32_t windowSize)
 
 bool FileBytes::OpenFile(const char* path) {
   Close();
-  // Unbuffered: the window is the only buffer, so that what is read, and how
-  // much at a time, is decided here. Takes effect only before the file opens.
-  file.pubsetbuf(nullptr, 0);
-  try {
-    // UTF-8 on every system: on Windows the path is opened through the wide
-    // API, so a name in any script opens whatever the system's code page.
-    if (file.open(std::filesystem::u8path(path), std::ios::in | std::ios::binary) == nullptr) {
-      return false;
-    }
-  } catch (const std::exception&) {
-    return false;  // not UTF-8 where the name must be converted
+  file = OpenForReading(path);
+  if (file == nullptr) {
+    return false;
   }
+  // Unbuffered: the window is the only buffer, so that what is read, and how
+  // much at a time, is decided here.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   kind = Kind::FILE;
   return true;
 }
@@ -58,8 +91,9 @@ bool FileBytes::OpenMemory(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void FileBytes::Close() {
-  if (file.is_open()) {
-    file.close();
+  if (file != nullptr) {
+    std::fclose(file);
+    file = nullptr;
   }
   kind = Kind::NONE;
   memory = nullptr;
@@ -74,11 +108,9 @@ std::int64_t FileBytes::Size() {
   switch (kind) {
     case Kind::MEMORY:
       return memorySize;
-    case Kind::FILE: {
-      const std::streampos end = file.pubseekoff(0, std::ios::end, std::ios::in);
-      filePosition = end == NO_POSITION ? -1 : static_cast<std::int64_t>(std::streamoff(end));
+    case Kind::FILE:
+      filePosition = SeekToEnd(file);
       return filePosition;
-    }
     case Kind::NONE:
       break;
   }
@@ -163,25 +195,23 @@ std::int32_t FileBytes::ReadThroughWindow(std::int64_t position, std::uint8_t* b
 
 std::int32_t FileBytes::ReadFile(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
   if (filePosition != position) {
-    if (file.pubseekpos(static_cast<std::streamoff>(position), std::ios::in) == NO_POSITION) {
+    if (!SeekTo(file, position)) {
       filePosition = -1;  // a pipe, a socket, or a failure of the system
       return -1;
     }
     filePosition = position;
   }
-  std::int32_t got = 0;
-  try {
-    // sgetn reads until `length` or the end of the file: only there does it
-    // come back short.
-    const std::streamsize count = file.sgetn(reinterpret_cast<char*>(buffer), length);
-    got = count > 0 ? static_cast<std::int32_t>(count) : 0;
-  } catch (const std::exception&) {
-    // libstdc++ reports a failed read (a directory, an I/O error) by throwing.
+  // fread reads until `length` or the end of the file: only there, or at a
+  // failure (a directory, an I/O error), does it come back short.
+  const std::size_t count = std::fread(buffer, 1, static_cast<std::size_t>(length), file);
+  if (std::ferror(file) != 0) {
+    std::clearerr(file);
     filePosition = -1;
     return -1;
   }
-  filePosition += got;
-  return got;
+  std::clearerr(file);  // the end of the file is no state: the file may grow
+  filePosition += static_cast<std::int64_t>(count);
+  return static_cast<std::int32_t>(count);
 }
 
 }  // namespace d88

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 
 namespace d88 {
@@ -44,7 +44,7 @@ class FileBytes {
   explicit FileBytes(std::int32_t windowSize);
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() = default;
+  ~FileBytes() { Close(); }
 
   // Closes what is open, then opens `path` (UTF-8) for binary reading. False,
   // with nothing open, when it cannot be opened.
@@ -76,7 +76,9 @@ class FileBytes {
   std::int32_t ReadFile(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
 
   Kind kind;
-  std::filebuf file;
+  // Unbuffered C stdio, which needs none of the C++ locale machinery that a
+  // std::filebuf sets up when it is constructed.
+  std::FILE* file;
   const std::uint8_t* memory;
   std::int64_t memorySize;
 

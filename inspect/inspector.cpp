@@ -37,6 +37,29 @@ constexpr char HELP[] =
        "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
        "2 for a usage error or a file that cannot be opened.\n");
 
+// The last words of a run whose standard output failed: the system's
+// reason, and the exit status.
+int OutputFailure(const Language& language, int error, std::ostream& err) {
+  err << PROGRAM << ": " << language.Format("standard output") << ": "
+      << std::strerror(error != 0 ? error : EIO) << '\n';
+  return EXIT_TROUBLE;
+}
+
+// Flushes `out`; the exit status `status` when that works, else the output
+// failure's.
+int Finish(int status, const Language& language, const RunHooks& hooks, std::ostream& out,
+           std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (!out) {
+    // The failure may have come with any write before the flush: the hook
+    // knows its reason; errno still holds it only when the flush failed.
+    const int error = hooks.outputError ? hooks.outputError() : 0;
+    return OutputFailure(language, error != 0 ? error : errno, err);
+  }
+  return status;
+}
+
 int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
   err << PROGRAM << ": " << problem << '\n'
       << language.Format("Try '%1$s --help' for more information.", {PROGRAM}) << '\n';
@@ -58,7 +81,7 @@ std::string OpenFailure(int error, const Language& language) {
 }  // namespace
 
 int RunInspector(const std::vector<std::string>& args, const Language& language, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, const RunHooks& hooks) {
   ReportOptions options;
   options.language = language;
   bool json = false;
@@ -71,10 +94,10 @@ int RunInspector(const std::vector<std::string>& args, const Language& language,
       optionsEnd = true;
     } else if (arg == "--help") {
       out << language.Format(HELP);
-      return EXIT_COMPLETE;
+      return Finish(EXIT_COMPLETE, language, hooks, out, err);
     } else if (arg == "--version") {
       out << PROGRAM << ' ' << RURAZA_VERSION << '\n';
-      return EXIT_COMPLETE;
+      return Finish(EXIT_COMPLETE, language, hooks, out, err);
     } else if (arg == "--sectors") {
       options.sectors = true;
     } else if (arg == "--json") {
@@ -104,21 +127,39 @@ int RunInspector(const std::vector<std::string>& args, const Language& language,
     return EXIT_TROUBLE;
   }
   d88::D88Reader reader(STREAM_BUFFER_SIZE);
-  errno = 0;
-  if (!reader.Open(path.c_str())) {
+  // Taken before the file opens, so that any change from then on is seen.
+  const ruraza::FileStamp opened = ruraza::StampOf(path);
+  static const std::uint8_t noBytes[1] = {};
+  const bool empty = ruraza::MeasuresEmpty(path);
+  errno = empty ? ruraza::ReadAccessError(path) : 0;
+  if (errno != 0 || !(empty ? reader.Open(noBytes, 0) : reader.Open(path.c_str()))) {
     err << PROGRAM << ": " << shownPath << ": " << OpenFailure(errno, language) << '\n';
     return EXIT_TROUBLE;
   }
+  if (hooks.afterOpen) {
+    hooks.afterOpen();
+  }
+  // Asked once the report has read all it reads.
+  bool changed = false;
+  options.lateProblems = [&] {
+    std::vector<Problem> problems;
+    changed = ruraza::Differ(opened, ruraza::StampOf(path));
+    if (changed) {
+      problems.push_back(
+          MakeProblem("file_changed_during_run",
+                      options.language.Format(
+                          "The file changed while it was read (its size or modification time "
+                          "differ from when it was opened): this report may not match it. Inspect "
+                          "it again once nothing writes to it.")));
+    }
+    return problems;
+  };
   const bool complete = json ? WriteJsonReport(reader, path, options, out)
                              : WriteTextReport(reader, path, options, out);
-  errno = 0;
-  out.flush();
-  if (!out) {
-    err << PROGRAM << ": " << language.Format("standard output") << ": "
-        << std::strerror(errno != 0 ? errno : EIO) << '\n';
-    return EXIT_TROUBLE;
-  }
-  return complete ? EXIT_COMPLETE : EXIT_INCOMPLETE;
+  return Finish(changed    ? EXIT_TROUBLE
+                : complete ? EXIT_COMPLETE
+                           : EXIT_INCOMPLETE,
+                language, hooks, out, err);
 }
 
 }  // namespace inspect

@@ -300,6 +300,10 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
     out << Dump(OutputJson(outputs[index]));
   }
   std::vector<Problem> problems = file.problems;
+  if (options.lateProblems) {
+    const std::vector<Problem> late = options.lateProblems();
+    problems.insert(problems.end(), late.begin(), late.end());
+  }
   if (budget.cut) {
     problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, options.language));
   }

@@ -8,8 +8,10 @@
 #define RURAZA_INSPECT_REPORT_H_
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "d88/d88_reader.h"
 #include "inspect/file_report.h"
@@ -24,6 +26,9 @@ struct ReportOptions {
   JoinAdvice advice = NativeJoinAdvice();
   // The report's size bound in bytes; 0 for the default, ReportSizeBound.
   std::uint64_t maxBytes = 0;
+  // Problems of the run itself (file_changed_during_run), asked once the
+  // report has read all it reads and reported last, beside the file's.
+  std::function<std::vector<Problem>()> lateProblems;
 };
 
 // 16 bytes for each byte of a file of `fileSize` bytes, and 1 MiB.

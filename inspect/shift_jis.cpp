@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "inspect/text_layout.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -20,6 +22,16 @@ void AppendEscaped(std::string& text, unsigned char byte) {
 }
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// Characters that change how a terminal shows what follows: the C0 and C1
+// controls (a C1 control as a byte of its own too: Characters gives a byte
+// that starts no UTF-8 character as itself), DEL, and the marks, embeddings,
+// overrides and isolates of bidirectional text.
+bool IsControlPoint(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+         point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
 
 // The shape of code page 932: ASCII and half-width katakana are one byte; a
 // lead byte and a trail byte make the rest. Any other byte is no character.
@@ -121,12 +133,14 @@ std::string ShiftJisToPrintable(std::string_view bytes) { return Convert(bytes, 
 
 std::string EscapeControls(std::string_view text) {
   std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsControl(byte)) {
-      AppendEscaped(escaped, byte);
+  for (const Character& character : Characters(text)) {
+    const std::string_view bytes = text.substr(character.start, character.length);
+    if (IsControlPoint(character.point)) {
+      for (const char byte : bytes) {
+        AppendEscaped(escaped, static_cast<unsigned char>(byte));
+      }
     } else {
-      escaped += c;
+      escaped += bytes;
     }
   }
   return escaped;

@@ -20,8 +20,11 @@ std::string ShiftJisToUtf8(std::string_view bytes);
 // as \xNN, so that a name cannot move a terminal's cursor or colours.
 std::string ShiftJisToPrintable(std::string_view bytes);
 
-// `text` with ASCII control characters written as \xNN, for file names
-// that are shown as they are.
+// `text` with control characters written as \xNN, byte by byte, for file
+// names that are shown as they are: the C0 controls and DEL, the C1
+// controls (U+0080..U+009F, and the bytes 0x80..0x9F where they start no
+// UTF-8 character), and the bidirectional marks, embeddings, overrides and
+// isolates (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069).
 std::string EscapeControls(std::string_view text);
 
 }  // namespace inspect

@@ -432,6 +432,11 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     out << '\n'
         << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language).text, 0) << '\n';
   }
+  if (options.lateProblems) {
+    for (const Problem& problem : options.lateProblems()) {
+      out << '\n' << Wrap(problem.text, 0) << '\n';
+    }
+  }
   out.flush();
   if (!out) {
     target.setstate(std::ios::badbit);

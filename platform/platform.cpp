@@ -18,6 +18,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,6 +35,11 @@ bool IsFifoOrSocket(const char* path) {
   }
   return !error && (status.type() == std::filesystem::file_type::fifo ||
                     status.type() == std::filesystem::file_type::socket);
+}
+
+bool Differ(const FileStamp& before, const FileStamp& after) {
+  return before.known && after.known &&
+         (before.size != after.size || before.modified != after.modified);
 }
 
 namespace {
@@ -153,6 +159,56 @@ bool ReplacementFile::Create(const std::string& path) {
   return Fail(ERROR_FILE_EXISTS);
 }
 
+FileStamp StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  FileStamp stamp;
+  if (!GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return stamp;
+  }
+  stamp.known = true;
+  stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  stamp.modified =
+      static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
+bool MeasuresEmpty(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && data.nFileSizeHigh == 0 &&
+         data.nFileSizeLow == 0;
+}
+
+int ReadAccessError(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+  }
+  CloseHandle(file);
+  return 0;
+}
+
+int WriteAccessError(const std::string& path) {
+  // Opening for writing without truncating is the only way to ask: a
+  // read-only attribute and a sharing violation both refuse it.
+  const HANDLE file =
+      CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : EACCES;
+  }
+  CloseHandle(file);
+  return 0;
+}
+
+void ReportFileSizeLimit() {}
+
 bool ReplacementFile::CopyPermissionsFrom(const std::string&) { return true; }
 
 bool ReplacementFile::Write(const void* bytes, std::size_t size) {
@@ -252,6 +308,40 @@ bool ReplacementFile::Create(const std::string& path) {
   }
   return Fail(EEXIST);
 }
+
+FileStamp StampOf(const std::string& path) {
+  struct stat status {};
+  FileStamp stamp;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return stamp;
+  }
+  stamp.known = true;
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool MeasuresEmpty(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 &&
+         ((S_ISREG(status.st_mode) && status.st_size == 0) || S_ISCHR(status.st_mode));
+}
+
+int ReadAccessError(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    return errno;
+  }
+  close(file);
+  return 0;
+}
+
+int WriteAccessError(const std::string& path) {
+  return access(path.c_str(), W_OK) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+void ReportFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
 
 bool ReplacementFile::CopyPermissionsFrom(const std::string& path) {
   struct stat status {};

@@ -6,6 +6,7 @@
 #define RURAZA_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,44 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // by offset, so the programs refuse them before opening. False for anything
 // else, including a path that does not exist.
 bool IsFifoOrSocket(const char* path);
+
+// What a regular file looked like at one moment, to tell whether it changed
+// later: its size and modification time. Not known for anything but a
+// regular file (a device, a FIFO, a folder) or a path that cannot be looked
+// at; unknown stamps never differ.
+struct FileStamp {
+  bool known = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units, finer than a second where it has them
+};
+
+// The stamp of the file `path` (UTF-8) names, links followed.
+FileStamp StampOf(const std::string& path);
+
+// True when both stamps are known and differ.
+bool Differ(const FileStamp& before, const FileStamp& after);
+
+// True when the file `path` (UTF-8) names measures 0 bytes though reading
+// it might give more, or wait: an empty regular file (a /proc file such as
+// /proc/kmsg among them) or a character device (/dev/urandom). False for
+// anything else, a path that cannot be looked at included.
+bool MeasuresEmpty(const std::string& path);
+
+// 0 when `path` (UTF-8) opens for reading, else the system's reason as an
+// errno value. Opens without waiting (a serial line, a FIFO) and reads
+// nothing.
+int ReadAccessError(const std::string& path);
+
+// 0 when this process may write the existing file `path` (UTF-8, links
+// followed) in place, else the system's reason as an errno value (EACCES for
+// a read-only file; on Windows also for a file another process holds open
+// without sharing). Nothing is written or truncated.
+int WriteAccessError(const std::string& path);
+
+// A write past the process's file-size limit (RLIMIT_FSIZE) then fails with
+// EFBIG instead of killing the process (SIGXFSZ ignored), so that the
+// failure can be reported. Nothing to do on Windows.
+void ReportFileSizeLimit();
 
 // The file a path finally names: `path` itself, or, when it is a symbolic
 // link, the path its chain of links ends in (which need not exist yet).

@@ -47,8 +47,11 @@ TEST_P(ProvenanceTest, EveryPieceHoldsTheBytesRurazaWrites) {
   Bytes disk = d88test::BuildD88(images);
   if (disk.empty()) {
     // Not a D88 file at all, but long enough for one image header: an image
-    // whose tracks lie beyond the file.
+    // whose tracks lie beyond the file. Its write-protect byte and media
+    // type are a disk's, or ruraza would refuse it.
     disk = Bytes(700, 0x5A);
+    disk[0x1A] = 0x00;
+    disk[0x1B] = 0x00;
   }
   disk.resize(disk.size() - test.cutBy);
   TempDir work;

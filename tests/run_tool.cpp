@@ -241,8 +241,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 }
 
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
-                   const std::vector<std::string>& env) {
-  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, {}, env);
+                   const std::vector<std::string>& env, const std::filesystem::path& out) {
+  return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, out, env);
 }
 
 #ifndef _WIN32

@@ -36,7 +36,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 // process's locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) but
 // LANG=C, and then the variables `env` sets ("NAME=value").
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
-                   const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& env = {}, const std::filesystem::path& out = {});
 
 #ifndef _WIN32
 // A child process that opens the FIFO at `path` for writing (which waits

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +83,80 @@ const RefusedCase REFUSED_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedRunTest, ::testing::ValuesIn(REFUSED_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Files that are plainly no disk: an archive by its signature, or an image 0
+// whose write-protect byte and media type are both unknown. Each case is a
+// good disk of two images with its first bytes or header bytes changed, so
+// only the rule under test decides; good outputs of an earlier run are in the
+// folder and stay as they are when the file is refused.
+struct KindCase {
+  const char* label;
+  std::size_t offset;  // where `bytes` replace the good disk's bytes
+  std::string bytes;
+  bool refused;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
+
+class FileKindRunTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FileKindRunTest, ArchivesAndHeadersOfNoDiskAreRefused) {
+  const KindCase& kind = GetParam();
+  TempDir work;
+  d88test::Bytes disk =
+      d88test::BuildD88({d88test::UniformImage(1, 44), d88test::UniformImage(2, 44)});
+  ASSERT_EQ(disk[0x1A], 0x00);  // writable
+  ASSERT_EQ(disk[0x1B], 0x00);  // 2D
+  std::copy(kind.bytes.begin(), kind.bytes.end(),
+            disk.begin() + static_cast<std::ptrdiff_t>(kind.offset));
+  d88test::WriteFile(work / "disk.d88", disk);
+  const char* const names[] = {"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN", "KUV05.BIN"};
+  for (std::uint32_t job = 0; job < 5; ++job) {
+    d88test::WriteFile(work / names[job], d88test::Pattern(job, 100));
+  }
+
+  const d88test::ToolRun run = RunTool({"disk.d88"}, work.Path());
+
+  if (kind.refused) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, OPEN_FAILED);
+    EXPECT_EQ(run.out, "");
+    for (std::uint32_t job = 0; job < 5; ++job) {
+      EXPECT_EQ(d88test::ReadFile(work / names[job]), d88test::Pattern(job, 100)) << names[job];
+    }
+    EXPECT_EQ(d88test::ListDir(work.Path()).size(), 6u);  // no temporary left
+  } else {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 5 * std::string("KUV01.BIN was created.\n").size());
+    EXPECT_EQ(d88test::ReadFile(work / "KUV01.BIN").size(), 2048u);
+  }
+}
+
+// A README of plain text: its bytes 0x1A and 0x1B are letters.
+const std::string README = "Read me first: these are the game's two disk images.\n";
+
+const KindCase KIND_CASES[] = {
+    {"ZipEntry", 0, std::string("PK\x03\x04", 4), true},
+    {"EmptyZip", 0, std::string("PK\x05\x06", 4), true},
+    {"LzhLh5", 0, std::string("\x24\x9B-lh5-", 7), true},
+    {"LzhLz4", 0, std::string("\x22\x00-lz4-", 7), true},
+    {"SevenZip", 0, std::string("7z\xBC\xAF\x27\x1C", 6), true},
+    {"Rar", 0, std::string("Rar!\x1A\x07", 6), true},
+    {"Gzip", 0, std::string("\x1F\x8B\x08", 3), true},
+    {"Cab", 0, "MSCF", true},
+    {"TextFile", 0, README, true},
+    {"BothHeaderBytesOdd", 0x1A, "\x55\x55", true},
+    // One odd byte alone is still a disk, and only archives are refused by
+    // their signature.
+    {"WriteProtectOdd", 0x1A, "\x55", false},
+    {"MediaTypeOdd", 0x1B, "\x55", false},
+    {"PngSignature", 0, "\x89PNG\r\n\x1A\n", false},
+    {"PdfSignature", 0, "%PDF-", false},
+    {"LhAtByteZero", 0, "-lh5-", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, FileKindRunTest, ::testing::ValuesIn(KIND_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Text goes out as the system writes text: CRLF ends lines on Windows. The

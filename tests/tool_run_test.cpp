@@ -5,9 +5,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +23,7 @@
 
 #include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tool/run.h"
 
 namespace {
 
@@ -138,10 +144,14 @@ TEST_F(ToolRunTest, OneImageLeavesEarlierRunsInTheBuffer) {
   EXPECT_EQ(Written(), OneImageOutputs(Image0()));
 }
 
-// Bytes that are no D88 file but hold one whole image header's worth are
-// read as an image: ruraza writes what its runs find there, mostly zeros.
+// Bytes that are no D88 file but hold one whole image header's worth, with
+// a write-protect byte and a media type that disks have, are read as an
+// image: ruraza writes what its runs find there, mostly zeros.
 TEST_F(ToolRunTest, FileOfOneHeaderOfNoiseIsAnImageOfNothing) {
-  const d88test::ToolRun run = RunOn(Bytes(688, 0x55));
+  Bytes noise(688, 0x55);
+  noise[0x1A] = 0x10;  // write-protected
+  noise[0x1B] = 0x20;  // 2HD
+  const d88test::ToolRun run = RunOn(noise);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, ALL_CREATED);
   EXPECT_EQ(run.err, "");
@@ -200,15 +210,6 @@ Outputs Without(Outputs outputs, const std::string& name) {
   return outputs;
 }
 
-// The system's reason for a folder that stands where an output file should
-// be: POSIX opens the folder and refuses to write it; Windows refuses to
-// open it.
-#ifdef _WIN32
-constexpr int FOLDER_IN_THE_WAY = EACCES;
-#else
-constexpr int FOLDER_IN_THE_WAY = EISDIR;
-#endif
-
 TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
   // One image, so KUV04.BIN shows that job 3 still read its run.
   std::filesystem::create_directory(work / "KUV03.BIN");
@@ -216,7 +217,7 @@ TEST_F(ToolRunTest, FolderInTheWayOfAnOutput) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CreatedLinesExcept("KUV03.BIN"));
-  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(FOLDER_IN_THE_WAY)) + "\n");
+  EXPECT_EQ(run.err, "ruraza: KUV03.BIN: " + std::string(std::strerror(EISDIR)) + "\n");
   EXPECT_EQ(Written(), Without(OneImageOutputs(Image0()), "KUV03.BIN"));
   EXPECT_TRUE(std::filesystem::is_empty(work / "KUV03.BIN"));
   ExpectDiskUnchanged();
@@ -265,18 +266,123 @@ TEST_F(ToolRunTest, LockedOutputInTheWay) {
   EXPECT_EQ(Written(), expected);
 }
 #else
-// POSIX: a symbolic link to /dev/full, whose writes fail when flushed.
-TEST_F(ToolRunTest, FullDeviceLeavesNoPartialFile) {
-  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
-  std::filesystem::create_symlink("/dev/full", work / "KUV02.BIN");
+// POSIX: an output name that exists and is no regular file, itself or
+// through a symbolic link, is refused without being opened (a FIFO would
+// wait for a reader for ever, /dev/full fails every write) and stays as it
+// is; the other jobs still run.
+struct NotAFileCase {
+  const char* label;
+  std::function<void(const std::filesystem::path& output)> make;
+  std::string reason;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.label; }
+
+class NotAFileOutputTest : public ToolRunTest,
+                           public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileOutputTest, IsRefusedWithoutOpeningIt) {
+  const std::filesystem::path output = work / "KUV02.BIN";
+  GetParam().make(output);
+  const auto kind = std::filesystem::symlink_status(output).type();
   const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CreatedLinesExcept("KUV02.BIN"));
-  EXPECT_EQ(run.err, "ruraza: KUV02.BIN: " + std::string(std::strerror(ENOSPC)) + "\n");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work / "KUV02.BIN")));
+  EXPECT_EQ(run.err, "ruraza: KUV02.BIN: " + GetParam().reason + "\n");
+  EXPECT_EQ(std::filesystem::symlink_status(output).type(), kind);
   EXPECT_EQ(Written(), Without(TwoImageOutputs(Image0(), Image1()), "KUV02.BIN"));
   ExpectDiskUnchanged();
+}
+
+void MakeFifo(const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+
+const NotAFileCase NOT_A_FILE_CASES[] = {
+    {"Fifo", MakeFifo, "not a regular file; not written"},
+    {"LinkToFifo",
+     [](const std::filesystem::path& output) {
+       MakeFifo(output.parent_path() / "fifo");
+       std::filesystem::create_symlink("fifo", output);
+     },
+     "not a regular file; not written"},
+    {"LinkToFullDevice",
+     [](const std::filesystem::path& output) {
+       ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+       std::filesystem::create_symlink("/dev/full", output);
+     },
+     "not a regular file; not written"},
+    {"LinkToFolder",
+     [](const std::filesystem::path& output) {
+       std::filesystem::create_directory(output.parent_path() / "folder");
+       std::filesystem::create_symlink("folder", output);
+     },
+     std::strerror(EISDIR)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, NotAFileOutputTest, ::testing::ValuesIn(NOT_A_FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// POSIX: with a file-size limit of 1024 bytes (ulimit -f 1), the three
+// larger outputs cannot be written: each fails with the system's reason
+// (the process is not killed by SIGXFSZ), its previous good copy stays as it
+// was and no temporary file is left; the two smaller ones are replaced.
+TEST_F(ToolRunTest, FileSizeLimitKeepsThePreviousOutputs) {
+  const Bytes disk = d88test::BuildD88({Image0(), Image1()});
+  d88test::WriteFile(work / "disk.d88", disk);
+  Outputs previous;
+  for (std::uint32_t job = 0; job < 5; ++job) {
+    previous[NAMES[job]] = d88test::Pattern(job, 4000);
+    d88test::WriteFile(work / NAMES[job], previous[NAMES[job]]);
+  }
+
+  // The limit is the test process's own while the program runs, which
+  // inherits it; this process writes no file meanwhile.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const d88test::ToolRun run = d88test::RunTool({"disk.d88"}, work.Path());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "KUV03.BIN was created.\nKUV05.BIN was created.\n");
+  const std::string tooLarge = std::strerror(EFBIG);
+  EXPECT_EQ(run.err, "ruraza: KUV01.BIN: " + tooLarge + "\nruraza: KUV02.BIN: " + tooLarge +
+                         "\nruraza: KUV04.BIN: " + tooLarge + "\n");
+  Outputs expected = TwoImageOutputs(Image0(), Image1());
+  for (const char* kept : {"KUV01.BIN", "KUV02.BIN", "KUV04.BIN"}) {
+    expected[kept] = previous[kept];
+  }
+  EXPECT_EQ(Written(), expected);
+  EXPECT_EQ(d88test::ListDir(work.Path()),
+            (std::vector<std::string>{"KUV01.BIN", "KUV02.BIN", "KUV03.BIN", "KUV04.BIN",
+                                      "KUV05.BIN", "disk.d88"}));
+  EXPECT_EQ(d88test::ReadFile(work / "disk.d88"), disk);
+}
+
+// POSIX: an output that is a symbolic link is replaced at the file the link
+// names, and the link stays; a replaced file keeps its permission bits.
+TEST_F(ToolRunTest, ReplacedOutputsKeepTheirLinksAndPermissions) {
+  std::filesystem::create_directory(work / "kept");
+  d88test::WriteFile(work / "kept" / "three.bin", Bytes(10, 0x77));
+  std::filesystem::create_symlink("kept/three.bin", work / "KUV03.BIN");
+  d88test::WriteFile(work / "KUV04.BIN", Bytes(10, 0x77));
+  ASSERT_EQ(chmod((work / "kept" / "three.bin").c_str(), 0640), 0);
+  ASSERT_EQ(chmod((work / "KUV04.BIN").c_str(), 0604), 0);
+
+  const d88test::ToolRun run = RunOn(d88test::BuildD88({Image0(), Image1()}));
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Written(), TwoImageOutputs(Image0(), Image1()));
+  EXPECT_TRUE(std::filesystem::is_symlink(work / "KUV03.BIN"));
+  EXPECT_EQ(std::filesystem::read_symlink(work / "KUV03.BIN"), "kept/three.bin");
+  EXPECT_EQ(d88test::ListDir(work / "kept"), std::vector<std::string>{"three.bin"});
+  struct stat status {};
+  ASSERT_EQ(stat((work / "kept" / "three.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat((work / "KUV04.BIN").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 #endif
 
@@ -296,6 +402,73 @@ TEST_F(ToolRunTest, StandardOutputThatFailsIsReported) {
   ExpectDiskUnchanged();
 }
 #endif
+
+// ----------------------------------------------------------------------------
+// A disk file that changes while it is read (the run in-process, the change
+// made once the file is open): the outputs and progress lines are as ever,
+// the change is reported last and the status is 1.
+
+// What was written to `file`, from its start.
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+class ChangedDiskTest : public ToolRunTest {
+ protected:
+  // Runs ruraza in-process in the work folder on disk.d88, calling `change`
+  // once the file is open; returns the status, with `out` and `err` filled.
+  int RunChanging(const std::function<void()>& change) {
+    d88test::WriteFile(work / "disk.d88", d88test::BuildD88({Image0(), Image1()}));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    // Captured in files outside the work folder.
+    const TempDir capture;
+    std::FILE* outFile = std::fopen((capture / "out").u8string().c_str(), "w+b");
+    std::FILE* errFile = std::fopen((capture / "err").u8string().c_str(), "w+b");
+    const int status = ruraza::RunRuraza({"ruraza", "disk.d88"}, outFile, errFile, change);
+    std::filesystem::current_path(previous);
+    out = Contents(outFile);
+    err = Contents(errFile);
+    std::fclose(outFile);
+    std::fclose(errFile);
+    return status;
+  }
+
+  std::string out;
+  std::string err;
+};
+
+TEST_F(ChangedDiskTest, UnchangedFileEndsWell) {
+  EXPECT_EQ(RunChanging([] {}), 0);
+  EXPECT_EQ(out, ALL_CREATED);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(ChangedDiskTest, GrownFileIsReported) {
+  EXPECT_EQ(RunChanging([this] {
+              std::ofstream(work / "disk.d88", std::ios::binary | std::ios::app) << 'x';
+            }),
+            1);
+  EXPECT_EQ(out, ALL_CREATED);
+  EXPECT_EQ(err, "ruraza: disk.d88: changed while it was read\n");
+  EXPECT_EQ(Written(), TwoImageOutputs(Image0(), Image1()));
+}
+
+TEST_F(ChangedDiskTest, RewrittenFileOfTheSameSizeIsReported) {
+  EXPECT_EQ(RunChanging([this] {
+              const auto size = std::filesystem::file_size(work / "disk.d88");
+              const auto then = std::filesystem::last_write_time(work / "disk.d88");
+              std::filesystem::resize_file(work / "disk.d88", size);
+              std::filesystem::last_write_time(work / "disk.d88", then - std::chrono::seconds(10));
+            }),
+            1);
+  EXPECT_EQ(err, "ruraza: disk.d88: changed while it was read\n");
+}
 
 struct InputCase {
   const char* label;

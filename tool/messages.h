@@ -21,6 +21,14 @@ inline constexpr char CREATED_MESSAGE_SUFFIX[] = " was created.\n";
 inline constexpr char WOULD_OVERWRITE_INPUT_REASON[] =
     "would overwrite the input file; not written";
 
+// Reason given when an output name refers to something other than a regular
+// file or a folder (a FIFO, a device, a socket).
+inline constexpr char NOT_A_FILE_REASON[] = "not a regular file; not written";
+
+// Follows the disk file's name when its size or modification time at the
+// end of the run differ from those before it was opened.
+inline constexpr char CHANGED_DURING_RUN_REASON[] = "changed while it was read";
+
 }  // namespace ruraza
 
 #endif  // RURAZA_TOOL_MESSAGES_H_

@@ -1,57 +1,18 @@
 #include "tool/write_outputs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "tool/messages.h"
 
 namespace ruraza {
 
 namespace {
-
-// An output file that remembers its first failure with the system's reason.
-class OutputFile {
- public:
-  bool Open(const char* name) {
-    errno = 0;
-    stream.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-    Check();
-    return stream.is_open();
-  }
-
-  void Write(const OutputBytes& bytes) {
-    errno = 0;
-    stream.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    Check();
-  }
-
-  // Flushes and closes; true when every byte reached the file.
-  bool Close() {
-    errno = 0;
-    stream.close();
-    Check();
-    return failure.empty();
-  }
-
-  const std::string& Failure() const { return failure; }
-
- private:
-  void Check() {
-    if (failure.empty() && stream.fail()) {
-      failure = errno != 0 ? std::strerror(errno) : "write error";
-    }
-  }
-
-  std::ofstream stream;
-  std::string failure;
-};
 
 // True when `name` exists and is the disk file itself (the same file through
 // a symlink or a hard link counts too).
@@ -64,38 +25,57 @@ bool IsDiskFile(const char* name, const char* diskPath) {
   }
 }
 
+// Why the file `name` stands for cannot be replaced, looked at without
+// opening it; empty when it can (a regular file this process may write, or
+// nothing yet). Sets `exists` when a regular file is there.
+std::string Obstacle(const char* name, bool& exists) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  exists = false;
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+      return std::string();  // nothing there, or the creation will say why
+    case std::filesystem::file_type::regular: {
+      exists = true;
+      const int denied = WriteAccessError(name);
+      return denied == 0 ? std::string() : std::strerror(denied);
+    }
+    case std::filesystem::file_type::directory:
+      return std::strerror(EISDIR);
+    default:
+      return NOT_A_FILE_REASON;  // a FIFO would wait for a reader, a device is no file
+  }
+}
+
 // One job: make the file's bytes (the read happens even when the file
 // cannot be written, so the work buffer evolves the same for the jobs that
-// follow), then create the file, write them and close it.
+// follow), then put them in place of the file.
 bool WriteJob(const ExtractionJob& job, ExtractionRun& run, d88::D88Reader& reader,
-              const char* diskPath, std::ostream& out, std::ostream& err) {
+              const char* diskPath, std::FILE* out, std::FILE* err) {
   const OutputBytes bytes = run.RunJob(job, reader);
-  OutputFile file;
-  std::string failure;
-  if (IsDiskFile(job.fileName, diskPath)) {
-    failure = WOULD_OVERWRITE_INPUT_REASON;
-  } else if (file.Open(job.fileName)) {
-    file.Write(bytes);
-    if (!file.Close()) {
-      std::remove(job.fileName);  // no truncated file left behind
+  bool exists = false;
+  std::string failure = IsDiskFile(job.fileName, diskPath) ? WOULD_OVERWRITE_INPUT_REASON
+                                                           : Obstacle(job.fileName, exists);
+  if (failure.empty()) {
+    ReplacementFile file;
+    if (!file.Create(job.fileName) || (exists && !file.CopyPermissionsFrom(job.fileName)) ||
+        !file.Write(bytes.data(), bytes.size()) || !file.Finish() || !file.Commit()) {
+      failure = file.Error();
     }
   }
-
-  if (failure.empty()) {
-    failure = file.Failure();
-  }
   if (!failure.empty()) {
-    err << "ruraza: " << job.fileName << ": " << failure << '\n';
+    std::fprintf(err, "ruraza: %s: %s\n", job.fileName, failure.c_str());
     return false;
   }
-  out << job.fileName << CREATED_MESSAGE_SUFFIX;
+  std::fputs(job.fileName, out);
+  std::fputs(CREATED_MESSAGE_SUFFIX, out);
   return true;
 }
 
 }  // namespace
 
-bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
-                   std::ostream& err) {
+bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::FILE* out, std::FILE* err) {
   ExtractionRun run;
   bool allWritten = true;
   ForEachJob(reader, [&](const ExtractionJob& job) {

@@ -4,7 +4,7 @@
 #ifndef RURAZA_TOOL_WRITE_OUTPUTS_H_
 #define RURAZA_TOOL_WRITE_OUTPUTS_H_
 
-#include <ostream>
+#include <cstdio>
 
 #include "d88/d88_reader.h"
 #include "extract/extraction.h"
@@ -16,13 +16,17 @@ namespace ruraza {
 // differs from the previous job's (ForEachJob) and makes its file's bytes as
 // ExtractionRun::RunJob does.
 //
-// "NAME was created." goes to `out` once a file is written and closed. A
-// file that cannot be created, written or closed, or whose name refers to the
-// disk file being read (`diskPath`, UTF-8), gets a line "ruraza: NAME:
-// reason" on `err` instead, and nothing written of it is left behind; the
-// remaining jobs still run. Returns true when all files were written.
-bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::ostream& out,
-                   std::ostream& err);
+// A file is replaced, never rewritten: its bytes go to a temporary file
+// beside it (beside the file a symbolic link names: the link stays), which
+// is flushed, closed and renamed over it; a replaced file keeps its
+// permission bits. "NAME was created." goes to `out` once that is done. A
+// file that cannot be written gets a line "ruraza: NAME: reason" on `err`
+// instead, the file that was there stays as it was, and no temporary file is
+// left; the remaining jobs still run. So does a name that refers to the disk
+// file being read (`diskPath`, UTF-8), to something other than a regular
+// file (a folder, a FIFO, a device: refused without being opened), or to a
+// file this process may not write. Returns true when all files were written.
+bool RunExtraction(d88::D88Reader& reader, const char* diskPath, std::FILE* out, std::FILE* err);
 
 }  // namespace ruraza
 
