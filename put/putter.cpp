@@ -1,5 +1,6 @@
 #include "put/putter.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -82,9 +83,12 @@ std::string NotReadable(const std::string& path, const Language& language) {
   return "";
 }
 
-// Reads the supplied output files from `folder`; false (with the message
-// written) when one exists but cannot be read.
-bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied, const Language& language,
+// Reads the supplied output files from `folder`, each at most one byte
+// beyond the work buffer's size twice (no file is larger), and their real
+// sizes; false (with the message written) when one exists but cannot be
+// read.
+bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
+                  std::array<std::int64_t, JOB_COUNT>& sizes, const Language& language,
                   std::ostream& err) {
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
     const std::filesystem::path path =
@@ -100,8 +104,6 @@ bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied, const Lang
       Trouble(shown, why, err);
       return false;
     }
-    // No file of the table is larger than the work buffer: what goes beyond
-    // that is not needed to tell that the size differs.
     const auto limit = static_cast<std::size_t>(ruraza::WORK_BUFFER_SIZE) * 2;
     errno = 0;
     std::ifstream in(path, std::ios::binary);
@@ -112,13 +114,12 @@ bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied, const Lang
       return false;
     }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    sizes[file] = static_cast<std::int64_t>(bytes.size());
     if (bytes.size() > limit) {
-      // Its real size, for the report.
       const std::uintmax_t size = std::filesystem::file_size(path, error);
-      bytes.assign(error ? limit + 1
-                         : static_cast<std::size_t>(std::min<std::uintmax_t>(
-                               size, static_cast<std::uintmax_t>(limit) * 4)),
-                   0);
+      if (!error) {
+        sizes[file] = static_cast<std::int64_t>(size);
+      }
     }
     supplied[file] = std::move(bytes);
   }
@@ -226,7 +227,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   }
 
   SuppliedFiles supplied;
-  if (!ReadSupplied(from, supplied, language, err)) {
+  std::array<std::int64_t, JOB_COUNT> sizes{};
+  if (!ReadSupplied(from, supplied, sizes, language, err)) {
     return EXIT_TROUBLE;
   }
 
@@ -239,6 +241,11 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     report.plan = NotD88Plan(supplied);
   } else {
     report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
+  }
+  for (Refusal& refusal : report.plan.refusals) {
+    if (refusal.code == RefusalCode::SIZE_DIFFERS) {
+      refusal.size = sizes[static_cast<std::size_t>(refusal.place.file)];  // not only what was read
+    }
   }
 
   if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {

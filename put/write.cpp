@@ -126,6 +126,9 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     }
   }
 
+  // Windows does not replace a file that is open: the disk file is closed
+  // first (everything is read).
+  reader.Open(nullptr);
   // The backup first: once the original is replaced, it must be there.
   if (makeBackup && !backup.Commit(false)) {
     return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());

@@ -52,7 +52,8 @@ struct WriteResult {
 // original's permission bits are kept and, when `target.backupPath` does not
 // exist, a copy of the original is committed there first. The new bytes'
 // SHA-1 read back from the temporary file must equal that of the bytes
-// written, and extracting from it must give plan.after.
+// written, and extracting from it must give plan.after. `reader` is closed
+// before anything is committed.
 WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
                       const Target& target);
 
