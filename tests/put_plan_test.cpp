@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -132,6 +133,8 @@ const PlanCase PLAN_CASES[] = {
     {"NothingToChange", {0, 1, 2, 3, 4}, {}, put::Outcome::NOTHING_TO_CHANGE, {}, {}},
     {"NothingSupplied", {}, {}, put::Outcome::NOTHING_TO_CHANGE, {}, {}},
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
 class PutPlanTest : public testing::TestWithParam<PlanCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -60,6 +61,8 @@ const LandCase LAND_CASES[] = {
     {"Kuv03FromR4", 2, 0},       {"Kuv03Last", 2, 767},  {"Kuv04R5", 3, 1536},
     {"Kuv05SliceStart", 4, 185}, {"Kuv05Last", 4, 384},
 };
+
+void PrintTo(const LandCase& c, std::ostream* os) { *os << c.name; }
 
 class PutLandTest : public testing::TestWithParam<LandCase> {};
 
@@ -159,6 +162,8 @@ const StatusCase STATUS_CASES[] = {
     {"Help", {"--help"}, 1, 5, 0, false, "Usage: ruraza-put", ""},
     {"Version", {"--version"}, 1, 5, 0, false, "ruraza-put 1.", ""},
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class PutStatusTest : public testing::TestWithParam<StatusCase> {};
 
