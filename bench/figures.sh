@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the figures of docs/performance.md for this machine: instruction
 # counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
-# ruraza-inspect on the 64-image benchmark file, the Google Benchmark
+# ruraza-inspect on the 64-image benchmark file, ruraza-put -o on it against
+# cp and sync, the Google Benchmark
 # results, and the static ruraza (RURAZA_STATIC, built into build-static/)
 # against /bin/true. Needs valgrind, hyperfine, /usr/bin/time and
 # libbenchmark-dev.
@@ -114,6 +115,31 @@ for file in "$large" "$disk"; do
   { /usr/bin/time -v "$inspect" --sectors --json "$file" 2>&1 >/dev/null || true; } |
     sed -n "s|.*Maximum resident set size (kbytes): |peak memory of ruraza-inspect on $(basename "$file") (KiB): |p"
 done
+
+# ruraza-put -o on the benchmark file with its first two images replaced by
+# the sample disk's (still 64 images; an edit needs sectors that ruraza
+# reads), one byte of KUV02.BIN edited, against cp and sync of the same file
+# in a paired hyperfine run: each writes a new file, removed before every run.
+put="$OLDPWD/build-bench/ruraza-put"
+image=$(($(stat -c %s "$large") / 64))
+{ cat "$disk"; tail -c +$((2 * image + 1)) "$large"; } >put.d88
+"$bin" put.d88 >/dev/null
+rm KUV03.BIN  # shares R6 with KUV02.BIN: left out, it follows the edit
+printf 'X' | dd of=KUV02.BIN bs=1 seek=3 conv=notrunc status=none
+hyperfine --warmup 3 --runs 30 -i --export-json put.json --prepare "rm -f new.d88" \
+  "cp put.d88 new.d88 && sync" "$put -o new.d88 put.d88" >/dev/null 2>&1
+python3 - <<'PY'
+import json
+cp, put = json.load(open("put.json"))["results"]
+print(f"median wall time, cp + sync of the put benchmark file: {cp['median'] * 1e3:.2f} ms")
+print(f"median wall time, ruraza-put -o on it: {put['median'] * 1e3:.2f} ms "
+      f"(user {put['user'] * 1e3:.0f} ms, system {put['system'] * 1e3:.0f} ms)")
+print(f"ratio: {put['median'] / cp['median']:.2f}")
+PY
+rm -f new.d88
+/usr/bin/time -v "$put" -o new.d88 put.d88 2>&1 >/dev/null |
+  sed -n 's/.*Maximum resident set size (kbytes): /peak memory of ruraza-put -o on it (KiB): /p'
+rm -f new.d88 put.d88
 
 "$OLDPWD/build-bench/d88_benchmark" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   2>&1 | grep -E 'Benchmark|median|ERROR'

@@ -178,6 +178,11 @@ std::int32_t D88Reader::ReadSector(std::int32_t track, std::int32_t c, std::int3
 
 std::int32_t D88Reader::ReadSector(const SectorAddress& address, std::uint8_t* buffer,
                                    std::int32_t length) {
+  return ReadFoundSector(address, buffer, length, nullptr);
+}
+
+std::int32_t D88Reader::ReadFoundSector(const SectorAddress& address, std::uint8_t* buffer,
+                                        std::int32_t length, SectorHeader* found) {
   if (length <= 0) {
     return 0;
   }
@@ -185,6 +190,9 @@ std::int32_t D88Reader::ReadSector(const SectorAddress& address, std::uint8_t* b
   WalkTrack(address.track, [&](const SectorHeader& header) {
     if (!address.Matches(header.id)) {
       return false;
+    }
+    if (found != nullptr) {
+      *found = header;
     }
     const std::int32_t got = source.Read(header.fileOffset + SECTOR_HEADER_SIZE, buffer,
                                          header.dataSize < length ? header.dataSize : length);
@@ -223,8 +231,12 @@ std::int32_t D88Reader::RunSectors(SectorAddress address, std::uint8_t* buffer, 
     if (length - total < piece) {
       piece = length - total;
     }
-    const std::int32_t got = ReadSector(address, buffer + total, piece);
-    observe(RunPiece{address, total, piece, got});
+    SectorHeader found{};
+    found.fileOffset = -1;
+    const std::int32_t got = ReadFoundSector(address, buffer + total, piece, &found);
+    observe(RunPiece{address, total, piece, got,
+                     found.fileOffset < 0 ? -1 : found.fileOffset + SECTOR_HEADER_SIZE,
+                     found.deleted, found.status});
     if (got < piece) {
       return total;
     }

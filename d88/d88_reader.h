@@ -52,13 +52,18 @@ enum class TrackEnd {
   STOPPED,     // the caller stopped it
 };
 
-// One piece of a run of sectors: the sector asked for, where its bytes go and
-// how many of them the file delivered.
+// One piece of a run of sectors: the sector asked for, where its bytes go,
+// how many of them the file delivered, and the sector found for it: where its
+// data lies in the file (the piece's byte i, when delivered, is the file's
+// byte dataOffset + i) and its header's flags.
 struct RunPiece {
-  SectorAddress address;      // the sector asked for
-  std::int32_t bufferOffset;  // of the piece's first byte in the buffer
-  std::int32_t length;        // bytes asked: 128 << n, or fewer for the last piece
-  std::int32_t delivered;     // bytes put into the buffer from the sector's data
+  SectorAddress address;         // the sector asked for
+  std::int32_t bufferOffset;     // of the piece's first byte in the buffer
+  std::int32_t length;           // bytes asked: 128 << n, or fewer for the last piece
+  std::int32_t delivered;        // bytes put into the buffer from the sector's data
+  std::int64_t dataOffset = -1;  // file offset of the found sector's data; -1: not found
+  std::int32_t deleted = 0;      // the found sector's deleted-data mark (byte 0x07)
+  std::int32_t status = 0;       // the found sector's FDC status (byte 0x08)
 };
 
 class D88Reader {
@@ -239,6 +244,10 @@ class D88Reader {
   // ends the walk there (STOPPED).
   template <typename Visit>
   TrackEnd WalkTrack(std::int32_t track, Visit visit);
+  // ReadSector, also telling the header of the sector found (untouched
+  // when none is).
+  std::int32_t ReadFoundSector(const SectorAddress& address, std::uint8_t* buffer,
+                               std::int32_t length, SectorHeader* found);
   // The run behind both ReadSectors: observe(piece) after every piece.
   template <typename Observe>
   std::int32_t RunSectors(SectorAddress address, std::uint8_t* buffer, std::int32_t length,

@@ -1,6 +1,5 @@
 #include "inspect/output_report.h"
 
-#include <memory>
 #include <utility>
 
 #include "inspect/file_report.h"
@@ -11,7 +10,6 @@ namespace {
 
 using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
-using ruraza::WORK_BUFFER_SIZE;
 
 OutputCause Cause(const char* code, std::string text) { return OutputCause{code, std::move(text)}; }
 
@@ -199,44 +197,25 @@ std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::siz
 OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language) {
   OutputReports reports;
   const bool written = JudgeFile(reader).written;
-  // The run itself, whose work buffer makes the files' bytes, and a model of
-  // that buffer in which each byte remembers where it came from (all
-  // initial zeros).
-  ruraza::ExtractionRun run;
-  auto buffer = std::make_unique<ByteSource[]>(WORK_BUFFER_SIZE);
+  // The run itself, whose work buffer makes the files' bytes, traced byte by
+  // byte.
+  ruraza::TracedRun run;
   std::size_t index = 0;
 
   ruraza::ForEachJob(reader, [&](const ExtractionJob& job) {
     OutputReport& report = reports[index];
-    const auto jobIndex = static_cast<std::int32_t>(index);
     report.job = &job;
     report.size = job.zeroBytes + job.sliceLength;
     report.imageFound = reader.GetImageOffset() >= 0;
 
-    if (job.zeroBytes > 0) {
-      buffer[0] = ByteSource{};  // the prefix is written from byte 0, set to 0
-    }
-    // Each piece of the run: the bytes the file delivered now stand in the
-    // buffer, each remembering where it came from.
-    const auto record = [&](const d88::RunPiece& piece) {
-      report.run.push_back(piece);
-      if (piece.delivered == piece.length) {
-        report.read += piece.length;
-      }
-      for (std::int32_t i = 0; i < piece.delivered; ++i) {
-        buffer[piece.bufferOffset + i] =
-            ByteSource{ByteSource::Kind::SECTOR, jobIndex, job.image, piece.address, i};
-      }
-    };
-    report.bytes = run.RunJob(job, reader, record);
+    ruraza::TracedJob traced = run.RunJob(job, static_cast<std::int32_t>(index), reader);
+    report.bytes = std::move(traced.bytes);
+    report.run = std::move(traced.run);
+    report.read = traced.read;
     report.checksums = ChecksumsOf(report.bytes.data(), report.bytes.size());
     report.complete = job.sliceOffset + job.sliceLength <= report.read;
 
-    ByteSource prefix;
-    prefix.kind = ByteSource::Kind::PREFIX;
-    std::vector<ByteSource> sources(static_cast<std::size_t>(job.zeroBytes), prefix);
-    sources.insert(sources.end(), buffer.get() + job.sliceOffset,
-                   buffer.get() + job.sliceOffset + job.sliceLength);
+    const std::vector<ByteSource>& sources = traced.sources;
     report.pieces = Pieces(sources);
     report.groups = Groups(report.pieces, index, language);
 

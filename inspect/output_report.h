@@ -1,7 +1,6 @@
 // What each of ruraza's five files would carry, byte by byte: the run is
 // replayed on the reader with the tool's own table, order and work buffer,
-// and every byte of the buffer remembers which run put it there and from
-// where.
+// traced as extract/byte_sources.h models it.
 
 #ifndef RURAZA_INSPECT_OUTPUT_REPORT_H_
 #define RURAZA_INSPECT_OUTPUT_REPORT_H_
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "extract/byte_sources.h"
 #include "extract/extraction.h"
 #include "inspect/checksum.h"
 #include "inspect/language.h"
@@ -20,19 +20,7 @@ namespace inspect {
 
 using ruraza::JOB_COUNT;
 
-// Where a byte of an output file comes from.
-struct ByteSource {
-  enum class Kind : std::uint8_t {
-    PREFIX,  // the zero bytes a job writes before its slice
-    ZERO,    // the work buffer's initial zeros: no run has read this byte
-    SECTOR,  // byte `offset` of the data of a sector that a run read
-  };
-  Kind kind = Kind::ZERO;
-  std::int32_t job = -1;  // index in the table of the job whose run read it
-  std::int32_t image = -1;
-  d88::SectorAddress address;  // of the sector
-  std::int32_t offset = 0;
-};
+using ruraza::ByteSource;
 
 // A maximal stretch of an output file whose bytes come from consecutive
 // bytes of one sector's data read by one run, or that are zero of one kind.

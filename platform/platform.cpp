@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -228,6 +229,18 @@ bool ReplacementFile::Write(const void* bytes, std::size_t size) {
   return true;
 }
 
+bool ReplacementFile::WriteZeros(std::size_t size) {
+  static const char zeros[64 * 1024] = {};
+  while (size > 0) {
+    const std::size_t piece = size < sizeof zeros ? size : sizeof zeros;
+    if (!Write(zeros, piece)) {
+      return false;
+    }
+    size -= piece;
+  }
+  return true;
+}
+
 bool ReplacementFile::Finish() {
   if (handle == nullptr) {
     return error.empty() ? Fail(ERROR_INVALID_HANDLE) : false;
@@ -379,11 +392,32 @@ bool ReplacementFile::Write(const void* bytes, std::size_t size) {
   return true;
 }
 
+bool ReplacementFile::WriteZeros(std::size_t size) {
+  if (descriptor < 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  const off_t at = lseek(descriptor, 0, SEEK_CUR);
+  if (at < 0 || size > static_cast<std::size_t>(std::numeric_limits<off_t>::max() - at)) {
+    return Fail(at < 0 ? errno : EFBIG);
+  }
+  if (lseek(descriptor, static_cast<off_t>(size), SEEK_CUR) < 0) {
+    return Fail(errno);
+  }
+  return true;
+}
+
 bool ReplacementFile::Finish() {
   if (descriptor < 0) {
     return error.empty() ? Fail(EBADF) : false;
   }
   bool ok = error.empty();
+  // A hole at the end exists only once the file's length reaches past it.
+  if (ok) {
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(descriptor, end) != 0) {
+      ok = Fail(errno);
+    }
+  }
   if (ok && fsync(descriptor) != 0) {
     ok = Fail(errno);
   }

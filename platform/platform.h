@@ -91,6 +91,9 @@ class ReplacementFile {
   bool CopyPermissionsFrom(const std::string& path);
   // Appends `size` bytes; false at the first failure (then and after).
   bool Write(const void* bytes, std::size_t size);
+  // Appends `size` zero bytes, as a hole on POSIX systems (a sparse file
+  // stays sparse where it was); false at the first failure.
+  bool WriteZeros(std::size_t size);
   // Flushes the written bytes to the disk and closes the temporary file;
   // false when either fails.
   bool Finish();

@@ -5,6 +5,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,8 @@
 
 #include "tests/d88_fixture.h"
 
-#if !defined(RURAZA_BINARY) || !defined(RURAZA_INSPECT_BINARY)
-#error "RURAZA_BINARY and RURAZA_INSPECT_BINARY must name the built programs"
+#if !defined(RURAZA_BINARY) || !defined(RURAZA_INSPECT_BINARY) || !defined(RURAZA_PUT_BINARY)
+#error "RURAZA_BINARY, RURAZA_INSPECT_BINARY and RURAZA_PUT_BINARY must name the built programs"
 #endif
 
 namespace d88test {
@@ -64,10 +65,12 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& env)
 
 // Starts `program` with `args` in `workdir`, its standard output and error
 // going to the files named, its standard input empty, and the variables
-// `env` ("NAME=value") set; returns the exit status.
+// `env` ("NAME=value") set, and on POSIX systems its files limited to
+// `fileSizeLimit` bytes when that is above 0; returns the exit status.
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err, const std::vector<std::string>& env);
+        const std::filesystem::path& err, const std::vector<std::string>& env,
+        std::uint64_t fileSizeLimit);
 
 #ifdef _WIN32
 
@@ -129,7 +132,8 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
 
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err, const std::vector<std::string>& env) {
+        const std::filesystem::path& err, const std::vector<std::string>& env,
+        std::uint64_t /*fileSizeLimit*/) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const auto create = [&](const std::filesystem::path& path, DWORD access, DWORD disposition) {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -174,7 +178,8 @@ std::filesystem::path BesideTests(const char* name) { return name; }
 
 int Run(const std::filesystem::path& program, const std::vector<std::string>& args,
         const std::filesystem::path& workdir, const std::filesystem::path& out,
-        const std::filesystem::path& err, const std::vector<std::string>& env) {
+        const std::filesystem::path& err, const std::vector<std::string>& env,
+        std::uint64_t fileSizeLimit) {
   std::vector<std::string> argvStorage{program.filename().string()};
   argvStorage.insert(argvStorage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -194,6 +199,15 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
     if (outFd < 0 || errFd < 0 || inFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
         dup2(inFd, 0) < 0 || chdir(workdir.c_str()) != 0) {
       _exit(127);
+    }
+    if (fileSizeLimit > 0) {
+      // Writes past the limit then fail with EFBIG, as on a full disk,
+      // instead of killing the program.
+      const struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
+                                   static_cast<rlim_t>(fileSizeLimit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(127);
+      }
     }
     for (const char* name : LOCALE_VARIABLES) {
       unsetenv(name);
@@ -219,13 +233,13 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
 
 ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& workdir, const std::filesystem::path& out,
-                   const std::vector<std::string>& env) {
+                   const std::vector<std::string>& env, std::uint64_t fileSizeLimit = 0) {
   // Captures live outside `workdir`, so tests can check that the program
   // created nothing there.
   TempDir capture;
   ToolRun run;
   run.status = Run(program, args, workdir, out.empty() ? capture / "stdout" : out,
-                   capture / "stderr", ProgramEnvironment(env));
+                   capture / "stderr", ProgramEnvironment(env), fileSizeLimit);
   run.rawOut = Slurp(capture / "stdout");
   run.rawErr = Slurp(capture / "stderr");
   run.out = UnixLines(run.rawOut);
@@ -243,6 +257,11 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                    const std::vector<std::string>& env, const std::filesystem::path& out) {
   return RunProgram(BesideTests(RURAZA_INSPECT_BINARY), args, workdir, out, env);
+}
+
+ToolRun RunPut(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+               const std::vector<std::string>& env, std::uint64_t fileSizeLimit) {
+  return RunProgram(BesideTests(RURAZA_PUT_BINARY), args, workdir, {}, env, fileSizeLimit);
 }
 
 #ifndef _WIN32

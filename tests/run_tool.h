@@ -1,9 +1,10 @@
-// Runs the built programs (ruraza, ruraza-inspect) as a user would, in a
+// Runs the built programs (ruraza, ruraza-inspect, ruraza-put) as a user would, in a
 // folder of the test's choosing, and captures what they print.
 
 #ifndef RURAZA_TESTS_RUN_TOOL_H_
 #define RURAZA_TESTS_RUN_TOOL_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 // LANG=C, and then the variables `env` sets ("NAME=value").
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                    const std::vector<std::string>& env = {}, const std::filesystem::path& out = {});
+
+// The same for ruraza-put. On POSIX systems a `fileSizeLimit` above 0 limits
+// the files it writes to that many bytes (RLIMIT_FSIZE, with SIGXFSZ
+// ignored): a write past it fails with EFBIG, as on a full file system.
+ToolRun RunPut(const std::vector<std::string>& args, const std::filesystem::path& workdir,
+               const std::vector<std::string>& env = {}, std::uint64_t fileSizeLimit = 0);
 
 #ifndef _WIN32
 // A child process that opens the FIFO at `path` for writing (which waits

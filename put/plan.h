@@ -1,0 +1,130 @@
+// What ruraza-put decides: from the extraction of a disk file, traced to the
+// home of every byte (extract/byte_sources.h), and the output files a user
+// supplies, the plan: which bytes of the disk file change and to what, which
+// bytes of the files not supplied follow, and what refuses the edit. Facts
+// only, no words: put/put_report.h words them.
+
+#ifndef RURAZA_PUT_PLAN_H_
+#define RURAZA_PUT_PLAN_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "d88/sector_address.h"
+#include "extract/byte_sources.h"
+#include "extract/extraction.h"
+
+namespace put {
+
+using ruraza::JOB_COUNT;
+using ruraza::OutputBytes;
+
+// Why an edit is refused. The names (CodeName) are published in the JSON.
+enum class RefusalCode {
+  SIZE_DIFFERS,    // a supplied file's size is not its fixed size
+  NO_HOME,         // an edited byte has no sector behind it
+  DISAGREES,       // places of one home hold different values
+  FLAGGED_SECTOR,  // an edit lands in a sector with a deleted mark or an FDC status
+  NOT_D88,         // the disk file does not look like a D88 image
+};
+
+// "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88".
+const char* CodeName(RefusalCode code);
+
+// Bytes start..start+length-1 of something: an output file, a sector's data.
+struct ByteRange {
+  std::int32_t start = 0;
+  std::int32_t length = 0;
+};
+
+// A stretch of bytes of output file `file` (its row in the table); file -1:
+// none.
+struct Place {
+  std::int32_t file = -1;
+  ByteRange bytes;
+};
+
+// A sector of the disk file as the run found it.
+struct SectorFacts {
+  std::int32_t image = -1;
+  d88::SectorAddress address;
+  std::int64_t dataOffset = -1;  // file offset of its data
+  std::int32_t deleted = 0;      // deleted-data mark
+  std::int32_t status = 0;       // FDC status
+
+  bool Flagged() const { return deleted != 0 || status != 0; }
+};
+
+struct Refusal {
+  RefusalCode code = RefusalCode::NOT_D88;
+  // The offending bytes of a supplied file: for size_differs the whole file
+  // as supplied; none for not_d88.
+  Place place;
+  // disagrees: the bytes of another supplied file that share their homes
+  // with `place`'s, in the same order, and hold other values.
+  Place other;
+  // size_differs: the supplied file's size and the size it must have.
+  std::int64_t size = 0;
+  std::int32_t expectedSize = 0;
+  // flagged_sector: the sector the edit lands in.
+  SectorFacts sector;
+};
+
+// One output file, as the plan sees it.
+struct FileFacts {
+  bool supplied = false;
+  std::int32_t size = 0;             // the file's fixed size
+  std::vector<ByteRange> changed;    // supplied: bytes that differ from the extraction
+  std::vector<ByteRange> following;  // not supplied: bytes whose home changes
+  std::int32_t changedBytes = 0;
+  std::int32_t followingBytes = 0;
+};
+
+// A sector whose data changes.
+struct TouchedSector {
+  SectorFacts sector;
+  std::vector<ByteRange> changed;  // of its data
+};
+
+// A byte of the disk file that changes.
+struct Change {
+  std::int64_t offset = 0;
+  std::uint8_t from = 0;
+  std::uint8_t to = 0;
+};
+
+enum class Outcome {
+  REFUSED,            // refusals say why; nothing may be written
+  NOTHING_TO_CHANGE,  // every supplied file equals the extraction
+  CHANGES,            // `changes` carry the edit out
+};
+
+struct Plan {
+  Outcome outcome = Outcome::NOTHING_TO_CHANGE;
+  std::vector<Refusal> refusals;  // in the order found: sizes, then file by file
+  std::array<FileFacts, JOB_COUNT> files;
+  std::vector<TouchedSector> sectors;  // by file offset
+  std::vector<Change> changes;         // by offset, one for each byte
+  // What extracting again from the changed disk file gives: the supplied
+  // files, and the others with the bytes that follow changed.
+  std::array<OutputBytes, JOB_COUNT> after;
+};
+
+// The output files found in a folder: nullopt for one not supplied.
+using SuppliedFiles = std::array<std::optional<OutputBytes>, JOB_COUNT>;
+
+// Plans the edit of `extraction` (TraceFiles on the disk file) that the
+// supplied files ask for. With `allowFlagged`, edits of flagged sectors are
+// planned like any other. Supplied files may have any size: one whose size
+// is not its fixed size is refused and not looked at further.
+Plan MakePlan(const std::array<ruraza::TracedJob, JOB_COUNT>& extraction,
+              const SuppliedFiles& supplied, bool allowFlagged);
+
+// The plan for a disk file that does not look like a D88 image: refused.
+Plan NotD88Plan(const SuppliedFiles& supplied);
+
+}  // namespace put
+
+#endif  // RURAZA_PUT_PLAN_H_

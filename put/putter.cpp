@@ -1,0 +1,273 @@
+#include "put/putter.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "d88/d88_reader.h"
+#include "extract/byte_sources.h"
+#include "inspect/file_report.h"
+#include "inspect/shift_jis.h"
+#include "platform/platform.h"
+#include "put/report.h"
+
+#ifndef RURAZA_VERSION
+#error "RURAZA_VERSION must give the project's version"
+#endif
+
+namespace put {
+
+namespace {
+
+using inspect::EscapeControls;
+using inspect::Language;
+
+constexpr char PROGRAM[] = "ruraza-put";
+
+// The checksums and the copy read the file straight through.
+constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
+
+constexpr char HELP[] =
+    N_("Usage: ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]\n"
+       "                  [--allow-flagged] DISKFILE\n"
+       "Writes edited copies of ruraza's output files (KUV01.BIN..KUV05.BIN, those found\n"
+       "in DIR) back into the sectors of DISKFILE they were read from. Every edit must\n"
+       "have a sector byte behind it, and places that share one must agree; the new\n"
+       "disk file is checked by extracting again before it replaces anything.\n"
+       "\n"
+       "  --check          show the plan and write nothing (the default without -o\n"
+       "                   or --in-place)\n"
+       "  -o NEWFILE       write a new disk file; NEWFILE must not exist\n"
+       "  --in-place       replace DISKFILE, keeping the original as DISKFILE.bak\n"
+       "                   (an existing backup is kept as it is)\n"
+       "  --from DIR       read the edited files from DIR (default: the current folder)\n"
+       "  --allow-flagged  also write into sectors with a deleted mark or an FDC status\n"
+       "  --json           write the report as one JSON document, for scripts\n"
+       "  --help           show this help and exit\n"
+       "  --version        show the version and exit\n"
+       "\n"
+       "Exit status: 0 when the edit was written, can be written, or there is nothing\n"
+       "to change; 1 when it is refused; 2 for a usage error, a file that cannot be\n"
+       "used, or a write that failed (the disk file is then untouched).\n");
+
+int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
+  err << PROGRAM << ": " << problem << '\n'
+      << language.Format("Try '%1$s --help' for more information.", {PROGRAM}) << '\n';
+  return EXIT_TROUBLE;
+}
+
+int Trouble(const std::string& path, const std::string& reason, std::ostream& err) {
+  err << PROGRAM << ": " << EscapeControls(path) << ": " << reason << '\n';
+  return EXIT_TROUBLE;
+}
+
+std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+std::filesystem::file_status StatusOf(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::status(PathOf(path), error);
+}
+
+// Why a file cannot be used as one to read, or "" when it can be tried.
+std::string NotReadable(const std::string& path, const Language& language) {
+  if (ruraza::IsFifoOrSocket(path.c_str())) {
+    return language.Format(
+        "cannot be read by offset (a pipe, a FIFO or a socket); save it to a file first");
+  }
+  if (std::filesystem::is_directory(StatusOf(path))) {
+    return std::strerror(EISDIR);
+  }
+  return "";
+}
+
+// Reads the supplied output files from `folder`, each at most one byte
+// beyond the work buffer's size twice (no file is larger), and their real
+// sizes; false (with the message written) when one exists but cannot be
+// read.
+bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
+                  std::array<std::int64_t, JOB_COUNT>& sizes, const Language& language,
+                  std::ostream& err) {
+  for (std::size_t file = 0; file < JOB_COUNT; ++file) {
+    const std::filesystem::path path =
+        PathOf(folder.empty() ? std::string(".") : folder) / ruraza::EXTRACTION_JOBS[file].fileName;
+    const std::string shown = path.u8string();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+      continue;
+    }
+    const std::string why = NotReadable(shown, language);
+    if (!why.empty()) {
+      Trouble(shown, why, err);
+      return false;
+    }
+    const auto limit = static_cast<std::size_t>(ruraza::WORK_BUFFER_SIZE) * 2;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    OutputBytes bytes(limit + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in && !in.eof()) {
+      Trouble(shown, errno != 0 ? std::strerror(errno) : std::strerror(EIO), err);
+      return false;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    sizes[file] = static_cast<std::int64_t>(bytes.size());
+    if (bytes.size() > limit) {
+      const std::uintmax_t size = std::filesystem::file_size(path, error);
+      if (!error) {
+        sizes[file] = static_cast<std::int64_t>(size);
+      }
+    }
+    supplied[file] = std::move(bytes);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunPut(const std::vector<std::string>& args, const Language& language, std::ostream& out,
+           std::ostream& err) {
+  bool check = false;
+  bool json = false;
+  bool allowFlagged = false;
+  bool inPlace = false;
+  bool optionsEnd = false;
+  std::string from;
+  std::string output;
+  bool haveOutput = false;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help") {
+      out << language.Format(HELP);
+      return EXIT_DONE;
+    } else if (arg == "--version") {
+      out << PROGRAM << ' ' << RURAZA_VERSION << '\n';
+      return EXIT_DONE;
+    } else if (arg == "--check") {
+      check = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "--allow-flagged") {
+      allowFlagged = true;
+    } else if (arg == "--in-place") {
+      inPlace = true;
+    } else if (arg == "-o" || arg == "--from") {
+      if (i + 1 == args.size()) {
+        return UsageError(language.Format("option '%1$s' needs an argument", {arg}), language, err);
+      }
+      (arg == "-o" ? output : from) = args[++i];
+      haveOutput = haveOutput || arg == "-o";
+    } else {
+      return UsageError(language.Format("unknown option '%1$s'", {EscapeControls(arg)}), language,
+                        err);
+    }
+  }
+  if (files.size() != 1) {
+    return UsageError(files.empty() ? language.Format("no disk file given")
+                                    : language.Format("give one disk file only"),
+                      language, err);
+  }
+  if (haveOutput && inPlace) {
+    return UsageError(language.Format("-o and --in-place do not go together"), language, err);
+  }
+  const Language& words = json ? Language() : language;  // JSON: English
+
+  PutReport report;
+  report.diskPath = files.front();
+  report.fromDir = from;
+  report.writeAsked = (haveOutput || inPlace) && !check;
+  const std::string& disk = report.diskPath;
+
+  // The disk file: refused before it is opened when opening could wait or
+  // reading cannot work.
+  const std::string why = NotReadable(disk, language);
+  if (!why.empty()) {
+    return Trouble(disk, why, err);
+  }
+  d88::D88Reader reader(STREAM_BUFFER_SIZE);
+  errno = 0;
+  if (!reader.Open(disk.c_str())) {
+    return Trouble(disk, errno != 0 ? std::strerror(errno) : language.Format("cannot be read"),
+                   err);
+  }
+
+  // Where the new file goes, refused before any work.
+  if (haveOutput) {
+    report.target = Target{Target::Kind::NEW_FILE, output, ""};
+    std::error_code error;
+    if (std::filesystem::equivalent(PathOf(output), PathOf(disk), error)) {
+      return Trouble(output,
+                     language.Format("is the disk file itself; use --in-place to replace it"), err);
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(PathOf(output), error))) {
+      return Trouble(output,
+                     language.Format("exists; ruraza-put writes a new file only (choose another "
+                                     "name, or --in-place)"),
+                     err);
+    }
+  } else if (inPlace) {
+    report.target = Target{Target::Kind::IN_PLACE, disk, disk + ".bak"};
+    std::error_code error;
+    const std::uintmax_t links =
+        std::filesystem::hard_link_count(PathOf(ruraza::ResolveLinks(disk)), error);
+    if (!error && links > 1) {
+      return Trouble(disk,
+                     language.Format("has other hard links, which replacing it would break; "
+                                     "write a new file with -o NEWFILE"),
+                     err);
+    }
+  }
+
+  SuppliedFiles supplied;
+  std::array<std::int64_t, JOB_COUNT> sizes{};
+  if (!ReadSupplied(from, supplied, sizes, language, err)) {
+    return EXIT_TROUBLE;
+  }
+
+  // The same decision as ruraza-inspect's: a file that does not look like a
+  // D88 image is not written into. Its checksums come with it.
+  const inspect::FileReport file =
+      inspect::InspectFile(reader, inspect::NativeJoinAdvice(), Language());
+  report.before = file.checksums;
+  if (!file.looksLikeD88) {
+    report.plan = NotD88Plan(supplied);
+  } else {
+    report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
+  }
+  for (Refusal& refusal : report.plan.refusals) {
+    if (refusal.code == RefusalCode::SIZE_DIFFERS) {
+      refusal.size = sizes[static_cast<std::size_t>(refusal.place.file)];  // not only what was read
+    }
+  }
+
+  if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {
+    report.write = WriteDisk(reader, disk, report.plan, report.target);
+    if (!report.write.ok) {
+      return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
+    }
+  }
+
+  if (json) {
+    WriteJsonReport(report, out);
+  } else {
+    WriteTextReport(report, words, out);
+  }
+  errno = 0;
+  out.flush();
+  if (!out) {
+    err << PROGRAM << ": " << language.Format("standard output") << ": "
+        << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return EXIT_TROUBLE;
+  }
+  return report.plan.outcome == Outcome::REFUSED ? EXIT_REFUSED : EXIT_DONE;
+}
+
+}  // namespace put

@@ -1,0 +1,35 @@
+// ruraza-put's command line: writes edited output files back into the disk
+// file they were extracted from, verified and atomic.
+//
+//   ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]
+//              [--allow-flagged] DISKFILE
+//
+// Exit status: 0 when the edit was written, can be written (a plan), or
+// there is nothing to change; 1 when it is refused; 2 for a usage error or a
+// file that cannot be used, and when writing fails (the disk file is then
+// untouched and no temporary file is left).
+
+#ifndef RURAZA_PUT_PUTTER_H_
+#define RURAZA_PUT_PUTTER_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "inspect/language.h"
+
+namespace put {
+
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_REFUSED = 1;
+inline constexpr int EXIT_TROUBLE = 2;
+
+// Runs the program on `args` (without the program name): the report or the
+// help text goes to `out`, diagnostics to `err`, in `language` (the JSON
+// report is English). Returns the exit status.
+int RunPut(const std::vector<std::string>& args, const inspect::Language& language,
+           std::ostream& out, std::ostream& err);
+
+}  // namespace put
+
+#endif  // RURAZA_PUT_PUTTER_H_

@@ -1,0 +1,319 @@
+#include "put/report.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "inspect/shift_jis.h"
+
+namespace put {
+
+namespace {
+
+using inspect::Language;
+using inspect::Num;
+using ruraza::EXTRACTION_JOBS;
+using Json = nlohmann::ordered_json;
+
+const char* FileName(std::int32_t file) { return EXTRACTION_JOBS[file].fileName; }
+
+std::string Hex(std::int32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
+  return text;
+}
+
+// "0..11" or "5".
+std::string RangeText(const ByteRange& range) {
+  if (range.length == 1) {
+    return Num(range.start);
+  }
+  return Num(range.start) + ".." + Num(range.start + range.length - 1);
+}
+
+std::string RangesText(const std::vector<ByteRange>& ranges, const Language& language) {
+  std::string text;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (i > 0) {
+      text += language.Format(", ");
+    }
+    text += RangeText(ranges[i]);
+  }
+  return text;
+}
+
+std::string SectorText(const SectorFacts& sector, const Language& language) {
+  return language.Format("image %1$s track %2$s %3$s",
+                         {Num(sector.image), Num(sector.address.track), sector.address.IdText()});
+}
+
+Json RangesJson(const std::vector<ByteRange>& ranges) {
+  Json list = Json::array();
+  for (const ByteRange& range : ranges) {
+    list.push_back(Json{{"start", range.start}, {"length", range.length}});
+  }
+  return list;
+}
+
+Json SectorJson(const SectorFacts& sector) {
+  return Json{{"image", sector.image},
+              {"track", sector.address.track},
+              {"c", sector.address.c},
+              {"h", sector.address.h},
+              {"r", sector.address.r},
+              {"n", sector.address.n},
+              {"data_offset", sector.dataOffset},
+              {"deleted", sector.deleted},
+              {"status", sector.status}};
+}
+
+Json ChecksumsJson(const inspect::Checksums& sums) {
+  if (sums.sha1.empty()) {
+    return Json();
+  }
+  return Json{{"crc32", sums.crc32}, {"sha1", sums.sha1}};
+}
+
+std::string Dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::int64_t ChangedBytes(const PutReport& report) {
+  return static_cast<std::int64_t>(report.plan.changes.size());
+}
+
+bool Written(const PutReport& report) { return report.writeAsked && report.write.ok; }
+
+}  // namespace
+
+const char* ResultName(const PutReport& report) {
+  switch (report.plan.outcome) {
+    case Outcome::REFUSED:
+      return "refused";
+    case Outcome::NOTHING_TO_CHANGE:
+      return "nothing_to_change";
+    case Outcome::CHANGES:
+      break;
+  }
+  return Written(report) ? "written" : "plan";
+}
+
+std::string RefusalText(const Refusal& refusal, const Language& language) {
+  switch (refusal.code) {
+    case RefusalCode::SIZE_DIFFERS:
+      return language.Format(
+          "%1$s is %2$s bytes; it must be %3$s bytes",
+          {FileName(refusal.place.file), Num(refusal.size), Num(refusal.expectedSize)});
+    case RefusalCode::NO_HOME:
+      return language.Format(
+          "%1$s bytes %2$s are edited, but no sector is behind them: the run never reads them "
+          "from the disk file",
+          {FileName(refusal.place.file), RangeText(refusal.place.bytes)});
+    case RefusalCode::DISAGREES:
+      return language.Format(
+          "%1$s bytes %2$s and %3$s bytes %4$s come from the same bytes of the disk file but "
+          "hold different values",
+          {FileName(refusal.place.file), RangeText(refusal.place.bytes),
+           FileName(refusal.other.file), RangeText(refusal.other.bytes)});
+    case RefusalCode::FLAGGED_SECTOR:
+      return language.Format(
+          "%1$s bytes %2$s land in %3$s, a sector with deleted mark %4$s and FDC status %5$s "
+          "(copy protection may depend on it); --allow-flagged writes it all the same",
+          {FileName(refusal.place.file), RangeText(refusal.place.bytes),
+           SectorText(refusal.sector, language), Hex(refusal.sector.deleted),
+           Hex(refusal.sector.status)});
+    case RefusalCode::NOT_D88:
+      break;
+  }
+  return language.Format(
+      "the disk file does not look like a D88 disk image (ruraza-inspect tells why)");
+}
+
+std::string FailureText(const WriteFailure& failure, const Language& language) {
+  switch (failure.kind) {
+    case WriteFailure::Kind::SYSTEM:
+      break;
+    case WriteFailure::Kind::SOURCE_SHORT:
+      return language.Format("the file changed while it was read; nothing is replaced");
+    case WriteFailure::Kind::READ_BACK_DIFFERS:
+      return language.Format(
+          "the new file does not read back as it was written; nothing is replaced");
+    case WriteFailure::Kind::EXTRACTED_DIFFER:
+      return language.Format(
+          "extracting again from the new file does not give %1$s as planned; nothing is "
+          "replaced",
+          {FileName(failure.file)});
+  }
+  return failure.reason;
+}
+
+void WriteTextReport(const PutReport& report, const Language& language, std::ostream& out) {
+  const Plan& plan = report.plan;
+  const std::string disk = inspect::EscapeControls(report.diskPath);
+  out << language.Format("Disk file: %1$s", {disk}) << '\n';
+
+  if (!(plan.outcome == Outcome::REFUSED && plan.refusals.size() == 1 &&
+        plan.refusals.front().code == RefusalCode::NOT_D88)) {
+    for (std::size_t file = 0; file < JOB_COUNT; ++file) {
+      const FileFacts& facts = plan.files[file];
+      const char* name = EXTRACTION_JOBS[file].fileName;
+      if (!facts.supplied) {
+        if (facts.followingBytes > 0) {
+          out << "  "
+              << language.Plural(
+                     "%1$s: not supplied; %2$s byte follows the change: %3$s",
+                     "%1$s: not supplied; %2$s bytes follow the change: %3$s",
+                     static_cast<std::uint64_t>(facts.followingBytes),
+                     {name, Num(facts.followingBytes), RangesText(facts.following, language)})
+              << '\n';
+        } else {
+          out << "  " << language.Format("%1$s: not supplied", {name}) << '\n';
+        }
+      } else if (facts.changedBytes > 0) {
+        out << "  "
+            << language.Plural("%1$s: supplied, %2$s byte changed: %3$s",
+                               "%1$s: supplied, %2$s bytes changed: %3$s",
+                               static_cast<std::uint64_t>(facts.changedBytes),
+                               {name, Num(facts.changedBytes), RangesText(facts.changed, language)})
+            << '\n';
+      } else {
+        out << "  " << language.Format("%1$s: supplied, unchanged", {name}) << '\n';
+      }
+    }
+  }
+
+  if (plan.outcome == Outcome::REFUSED) {
+    out << language.Format("Refused: nothing is written.") << '\n';
+    for (const Refusal& refusal : plan.refusals) {
+      out << "  " << CodeName(refusal.code) << ": " << RefusalText(refusal, language) << '\n';
+    }
+    return;
+  }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
+    bool any = false;
+    for (const FileFacts& facts : plan.files) {
+      any = any || facts.supplied;
+    }
+    const std::string from = report.fromDir.empty() ? std::string(".") : report.fromDir;
+    out << (any ? language.Format(
+                      "Nothing to change: every supplied file equals what ruraza extracts now. "
+                      "Nothing is written.")
+                : language.Format("Nothing to change: none of the five files is in %1$s. "
+                                  "Nothing is written.",
+                                  {inspect::EscapeControls(from)}))
+        << '\n';
+    return;
+  }
+
+  if (!plan.sectors.empty()) {
+    out << language.Format("Sectors changed:") << '\n';
+  }
+  for (const TouchedSector& touched : plan.sectors) {
+    out << "  "
+        << language.Format(
+               "%1$s (data at offset %2$s): bytes %3$s; deleted mark %4$s, FDC status %5$s",
+               {SectorText(touched.sector, language), Num(touched.sector.dataOffset),
+                RangesText(touched.changed, language), Hex(touched.sector.deleted),
+                Hex(touched.sector.status)})
+        << '\n';
+  }
+  out << language.Plural(
+             "%1$s byte of the disk file changes.", "%1$s bytes of the disk file change.",
+             static_cast<std::uint64_t>(ChangedBytes(report)), {Num(ChangedBytes(report))})
+      << '\n';
+  if (!report.before.sha1.empty()) {
+    out << language.Format("Before: CRC32 %1$s, SHA-1 %2$s",
+                           {report.before.crc32, report.before.sha1})
+        << '\n';
+  }
+  if (!Written(report)) {
+    out << language.Format(
+               "This is the plan; nothing is written. To write it, add -o NEWFILE (a new disk "
+               "file) or --in-place (replaces %1$s and keeps the original as %1$s.bak).",
+               {disk})
+        << '\n';
+    return;
+  }
+  if (!report.write.after.sha1.empty()) {
+    out << language.Format("After:  CRC32 %1$s, SHA-1 %2$s",
+                           {report.write.after.crc32, report.write.after.sha1})
+        << '\n';
+  }
+  out << language.Format("Written to %1$s, verified by extracting again.",
+                         {inspect::EscapeControls(report.target.path)})
+      << '\n';
+  if (report.target.kind == Target::Kind::IN_PLACE) {
+    const std::string backup = inspect::EscapeControls(report.target.backupPath);
+    out << (report.write.backupMade
+                ? language.Format("The original is kept as %1$s.", {backup})
+                : language.Format("%1$s exists and is kept as it was: it holds an older original.",
+                                  {backup}))
+        << '\n';
+  }
+}
+
+void WriteJsonReport(const PutReport& report, std::ostream& out) {
+  const Language english;
+  const Plan& plan = report.plan;
+  Json refusals = Json::array();
+  for (const Refusal& refusal : plan.refusals) {
+    Json item{{"code", CodeName(refusal.code)}, {"text", RefusalText(refusal, english)}};
+    if (refusal.place.file >= 0) {
+      item["file"] = FileName(refusal.place.file);
+      item["start"] = refusal.place.bytes.start;
+      item["length"] = refusal.place.bytes.length;
+    } else {
+      item["file"] = nullptr;
+      item["start"] = nullptr;
+      item["length"] = nullptr;
+    }
+    if (refusal.code == RefusalCode::DISAGREES) {
+      item["other"] = Json{{"file", FileName(refusal.other.file)},
+                           {"start", refusal.other.bytes.start},
+                           {"length", refusal.other.bytes.length}};
+    }
+    if (refusal.code == RefusalCode::SIZE_DIFFERS) {
+      item["size"] = refusal.size;
+      item["expected_size"] = refusal.expectedSize;
+    }
+    if (refusal.code == RefusalCode::FLAGGED_SECTOR) {
+      item["sector"] = SectorJson(refusal.sector);
+    }
+    refusals.push_back(std::move(item));
+  }
+  Json files = Json::array();
+  for (std::size_t file = 0; file < JOB_COUNT; ++file) {
+    const FileFacts& facts = plan.files[file];
+    files.push_back(Json{{"file", EXTRACTION_JOBS[file].fileName},
+                         {"supplied", facts.supplied},
+                         {"size", facts.size},
+                         {"changed_bytes", facts.changedBytes},
+                         {"changed", RangesJson(facts.changed)},
+                         {"following_bytes", facts.followingBytes},
+                         {"following", RangesJson(facts.following)}});
+  }
+  Json sectors = Json::array();
+  for (const TouchedSector& touched : plan.sectors) {
+    Json item = SectorJson(touched.sector);
+    item["changed"] = RangesJson(touched.changed);
+    sectors.push_back(std::move(item));
+  }
+  const bool written = Written(report);
+  Json document{{"disk_file", report.diskPath},
+                {"result", ResultName(report)},
+                {"refusals", std::move(refusals)},
+                {"changed_bytes", plan.outcome == Outcome::REFUSED ? 0 : ChangedBytes(report)},
+                {"files", std::move(files)},
+                {"sectors", std::move(sectors)},
+                {"before", ChecksumsJson(report.before)},
+                {"after", written ? ChecksumsJson(report.write.after) : Json()},
+                {"output", written ? Json(report.target.path) : Json()},
+                {"backup", Json()},
+                {"verified", written}};
+  if (written && report.target.kind == Target::Kind::IN_PLACE) {
+    document["backup"] =
+        Json{{"file", report.target.backupPath}, {"made", report.write.backupMade}};
+  }
+  out << Dump(document) << '\n';
+}
+
+}  // namespace put

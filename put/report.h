@@ -1,0 +1,46 @@
+// The words of ruraza-put: its plan (put/plan.h) and what writing it did
+// (put/write.h), as text for a person and as one JSON document for scripts
+// (docs/put-report.md). Decisions are made elsewhere; this only words them.
+
+#ifndef RURAZA_PUT_REPORT_H_
+#define RURAZA_PUT_REPORT_H_
+
+#include <ostream>
+#include <string>
+
+#include "inspect/checksum.h"
+#include "inspect/language.h"
+#include "put/plan.h"
+#include "put/write.h"
+
+namespace put {
+
+// Everything one run found and did.
+struct PutReport {
+  std::string diskPath;  // as given
+  std::string fromDir;   // as given; empty for the current folder
+  Plan plan;
+  inspect::Checksums before;  // of the disk file
+  // Whether a write was asked for (-o or --in-place, without --check), where
+  // to, and what it did: when written, `write.ok` holds.
+  bool writeAsked = false;
+  Target target;
+  WriteResult write;
+};
+
+// The result word of the JSON: "written", "plan", "nothing_to_change",
+// "refused".
+const char* ResultName(const PutReport& report);
+
+// One refusal in words.
+std::string RefusalText(const Refusal& refusal, const inspect::Language& language);
+// Why writing failed, in words (the system's reason as it is).
+std::string FailureText(const WriteFailure& failure, const inspect::Language& language);
+
+void WriteTextReport(const PutReport& report, const inspect::Language& language, std::ostream& out);
+// Always English.
+void WriteJsonReport(const PutReport& report, std::ostream& out);
+
+}  // namespace put
+
+#endif  // RURAZA_PUT_REPORT_H_

@@ -1,0 +1,145 @@
+#include "put/write.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace put {
+
+namespace {
+
+// Read and written in pieces of this size: memory stays flat for any disk.
+constexpr std::int32_t CHUNK_SIZE = 1024 * 1024;
+
+WriteResult Failure(WriteFailure::Kind kind, const std::string& path, const std::string& reason) {
+  WriteResult result;
+  result.failure.kind = kind;
+  result.failure.path = path;
+  result.failure.reason = reason;
+  return result;
+}
+
+bool AllZero(const std::uint8_t* bytes, std::size_t size) {
+  return std::all_of(bytes, bytes + size, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// Appends `size` bytes to `file`, a hole where they are all zero.
+bool Append(ruraza::ReplacementFile& file, const std::uint8_t* bytes, std::size_t size) {
+  return AllZero(bytes, size) ? file.WriteZeros(size) : file.Write(bytes, size);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(std::filesystem::u8path(path), error));
+}
+
+}  // namespace
+
+WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
+                      const Target& target) {
+  ruraza::ReplacementFile replacement;
+  ruraza::ReplacementFile backup;
+  const bool inPlace = target.kind == Target::Kind::IN_PLACE;
+  const bool makeBackup = inPlace && !Exists(target.backupPath);
+  if (!replacement.Create(target.path)) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  if (inPlace && !replacement.CopyPermissionsFrom(diskPath)) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  if (makeBackup && (!backup.Create(target.backupPath) || !backup.CopyPermissionsFrom(diskPath))) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+  }
+
+  // The old bytes, chunk by chunk, with the planned changes patched in.
+  const std::int64_t size = reader.GetFileSize();
+  if (size < 0) {
+    return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
+  }
+  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
+  inspect::Checksummer written;
+  auto change = plan.changes.begin();
+  for (std::int64_t at = 0; at < size;) {
+    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
+    const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), want);
+    if (got != want) {
+      return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
+    }
+    if (makeBackup && !Append(backup, chunk.get(), static_cast<std::size_t>(got))) {
+      return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+    }
+    for (; change != plan.changes.end() && change->offset < at + got; ++change) {
+      chunk[change->offset - at] = change->to;
+    }
+    written.Add(chunk.get(), static_cast<std::size_t>(got));
+    if (!Append(replacement, chunk.get(), static_cast<std::size_t>(got))) {
+      return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+    }
+    at += got;
+  }
+  if (change != plan.changes.end()) {
+    return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
+  }
+  if (!replacement.Finish()) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  if (makeBackup && !backup.Finish()) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+  }
+  WriteResult result;
+  result.after = written.Finish();
+
+  // Read back: the temporary file holds what was written.
+  {
+    d88::D88Reader check;
+    if (!check.Open(replacement.TemporaryPath().c_str())) {
+      return Failure(WriteFailure::Kind::SYSTEM, target.path,
+                     std::strerror(errno != 0 ? errno : EIO));
+    }
+    inspect::Checksummer readBack;
+    std::int64_t at = 0;
+    for (;;) {
+      const std::int32_t got = check.ReadFileBytes(at, chunk.get(), CHUNK_SIZE);
+      if (got <= 0) {
+        break;
+      }
+      readBack.Add(chunk.get(), static_cast<std::size_t>(got));
+      at += got;
+    }
+    if (at != size || readBack.Finish().sha1 != result.after.sha1) {
+      return Failure(WriteFailure::Kind::READ_BACK_DIFFERS, target.path, "");
+    }
+    // Extracting again gives what the plan says.
+    const std::array<ruraza::OutputBytes, JOB_COUNT> files = ruraza::ExtractFiles(check);
+    for (std::size_t file = 0; file < JOB_COUNT; ++file) {
+      if (files[file] != plan.after[file]) {
+        WriteResult failed = Failure(WriteFailure::Kind::EXTRACTED_DIFFER, target.path, "");
+        failed.failure.file = static_cast<std::int32_t>(file);
+        return failed;
+      }
+    }
+  }
+
+  // Windows does not replace a file that is open: the disk file is closed
+  // first (everything is read).
+  reader.Open(nullptr);
+  // The backup first: once the original is replaced, it must be there.
+  if (makeBackup && !backup.Commit(false)) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+  }
+  if (!replacement.Commit(inPlace)) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  result.ok = true;
+  result.backupMade = makeBackup;
+  result.writtenPath = replacement.TargetPath();
+  return result;
+}
+
+}  // namespace put
