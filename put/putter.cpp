@@ -60,9 +60,9 @@ constexpr char HELP[] =
        "With --check, or without -o and --in-place, only the patches are written.\n"
        "\n"
        "Exit status: 0 when the edit was written, can be written, or there is nothing\n"
-       "to change (or the patch is applied already); 1 when it is refused; 2 for a usage error, a "
-       "file that cannot be\n"
-       "used, or a write that failed (the disk file is then untouched).\n");
+       "to change (or the patch is applied already); 1 when it is refused; 2 for a\n"
+       "usage error, a file that cannot be used, or a write that failed (the disk file\n"
+       "is then untouched).\n");
 
 int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
   err << PROGRAM << ": " << problem << '\n'
