@@ -151,7 +151,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   bool haveOutput = false;
   std::vector<std::string> files;
   std::string applyPath;
-  ShareFiles share;
+  ShareFiles shareFiles;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
@@ -179,8 +179,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
       }
       std::string& value = arg == "-o"        ? output
                            : arg == "--from"  ? from
-                           : arg == "--patch" ? share.sectorPatch
-                           : arg == "--bps"   ? share.bps
+                           : arg == "--patch" ? shareFiles.sectorPatch
+                           : arg == "--bps"   ? shareFiles.bps
                                               : applyPath;
       value = args[++i];
       haveOutput = haveOutput || arg == "-o";
@@ -251,7 +251,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   }
 
   // The patch files to write: new files only.
-  for (const std::string* path : {&share.sectorPatch, &share.bps}) {
+  for (const std::string* path : {&shareFiles.sectorPatch, &shareFiles.bps}) {
     std::error_code error;
     if (!path->empty() &&
         std::filesystem::exists(std::filesystem::symlink_status(PathOf(*path), error))) {
@@ -293,21 +293,27 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
   }
 
+  // The patches are made from the disk file as it is now, and written once
+  // the new disk file, when one is asked for, is written and proven.
+  const bool share = report.plan.outcome == Outcome::CHANGES &&
+                     (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
+  SharePatches patches;
+  WriteFailure failure;
+  if (share &&
+      !MakeSharePatches(reader, disk, report.plan, report.before, shareFiles, patches, failure)) {
+    return Trouble(failure.path, FailureText(failure, language), err);
+  }
   if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {
     report.write = WriteDisk(reader, disk, report.plan, report.target);
     if (!report.write.ok) {
       return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
     }
   }
-  // The patches: after the disk file, when one is asked for, is written and
-  // proven.
-  if (report.plan.outcome == Outcome::CHANGES &&
-      (!share.sectorPatch.empty() || !share.bps.empty())) {
-    WriteFailure failure;
-    if (!WriteShareFiles(reader, disk, report.plan, report.before, share, failure)) {
+  if (share) {
+    if (!WriteSharePatches(shareFiles, patches, failure)) {
       return Trouble(failure.path, FailureText(failure, language), err);
     }
-    report.shared = share;
+    report.shared = shareFiles;
   }
 
   if (json) {

@@ -212,7 +212,7 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
   const Plan& plan = report.plan;
   const std::string disk = inspect::EscapeControls(report.diskPath);
   out << language.Format("Disk file: %1$s", {disk}) << '\n';
-  if (report.apply) {
+  if (report.apply && !report.apply->sectors.empty()) {
     out << language.Plural("Patch: %1$s, %2$s sector", "Patch: %1$s, %2$s sectors",
                            report.apply->sectors.size(),
                            {inspect::EscapeControls(report.apply->patchPath),

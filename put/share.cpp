@@ -38,20 +38,16 @@ bool ReadPatchFile(const std::string& path, PatchParse& parse, std::string& reas
   return true;
 }
 
-bool WriteShareFiles(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
-                     const inspect::Checksums& before, const ShareFiles& files,
-                     WriteFailure& failure) {
-  ruraza::ReplacementFile sectorPatch;
-  ruraza::ReplacementFile bps;
+bool MakeSharePatches(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
+                      const inspect::Checksums& before, const ShareFiles& files,
+                      SharePatches& patches, WriteFailure& failure) {
   if (!files.sectorPatch.empty()) {
     const std::optional<SectorPatch> patch = MakeSectorPatch(reader, plan);
     if (!patch) {
       failure = WriteFailure{WriteFailure::Kind::SOURCE_SHORT, diskPath, "", -1};
       return false;
     }
-    if (!Prepare(sectorPatch, files.sectorPatch, SectorPatchJson(*patch), failure)) {
-      return false;
-    }
+    patches.sectorPatch = SectorPatchJson(*patch);
   }
   if (!files.bps.empty()) {
     const std::int64_t size = reader.GetFileSize();
@@ -62,9 +58,21 @@ bool WriteShareFiles(d88::D88Reader& reader, const std::string& diskPath, const 
     const auto crc = static_cast<std::uint32_t>(std::stoul(before.crc32, nullptr, 16));
     const std::vector<std::uint8_t> patch =
         EncodeBps(static_cast<std::uint64_t>(size), crc, plan.changes);
-    if (!Prepare(bps, files.bps, std::string(patch.begin(), patch.end()), failure)) {
-      return false;
-    }
+    patches.bps.assign(patch.begin(), patch.end());
+  }
+  return true;
+}
+
+bool WriteSharePatches(const ShareFiles& files, const SharePatches& patches,
+                       WriteFailure& failure) {
+  ruraza::ReplacementFile sectorPatch;
+  ruraza::ReplacementFile bps;
+  if (!files.sectorPatch.empty() &&
+      !Prepare(sectorPatch, files.sectorPatch, patches.sectorPatch, failure)) {
+    return false;
+  }
+  if (!files.bps.empty() && !Prepare(bps, files.bps, patches.bps, failure)) {
+    return false;
   }
   for (auto* file : {&sectorPatch, &bps}) {
     if (!file->TemporaryPath().empty() && !file->Commit(false)) {

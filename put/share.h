@@ -25,16 +25,25 @@ struct ShareFiles {
 // the system's reason in `reason`, when it cannot be read.
 bool ReadPatchFile(const std::string& path, PatchParse& parse, std::string& reason);
 
-// Writes the patches `files` asks for of `plan` (outcome CHANGES) made on
-// the disk file open in `reader` (`diskPath`, whose checksums are
-// `before`): each built whole in a temporary file beside its target, and
+// The bytes of the patch files `files` asks for (empty for those not asked).
+struct SharePatches {
+  std::string sectorPatch;
+  std::string bps;
+};
+
+// Makes the patches `files` asks for of `plan` (outcome CHANGES) on the disk
+// file open in `reader` (`diskPath`, whose checksums are `before`), before
+// anything replaces it. False, with the failure in `failure`, when the disk
+// file cannot be read.
+bool MakeSharePatches(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
+                      const inspect::Checksums& before, const ShareFiles& files,
+                      SharePatches& patches, WriteFailure& failure);
+
+// Writes them: each built whole in a temporary file beside its target, and
 // renamed into place once all are, never over a file that exists. False,
-// with the failure in `failure`, when a file cannot be written or the disk
-// file read; no patch file is left then, unless a rename failed after an
-// earlier one succeeded.
-bool WriteShareFiles(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
-                     const inspect::Checksums& before, const ShareFiles& files,
-                     WriteFailure& failure);
+// with the failure in `failure`, when a file cannot be written; no patch
+// file is left then, unless a rename failed after an earlier one succeeded.
+bool WriteSharePatches(const ShareFiles& files, const SharePatches& patches, WriteFailure& failure);
 
 }  // namespace put
 
