@@ -128,8 +128,7 @@ TEST(Bps, PatchOfATenByteFile) {
 
 // Base64 for the expected bytes, written apart from the program's.
 std::string Base64(const Bytes& bytes) {
-  static const std::string ALPHABET =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string bits;
   for (const std::uint8_t byte : bytes) {
     for (int bit = 7; bit >= 0; --bit) {
@@ -141,7 +140,7 @@ std::string Base64(const Bytes& bytes) {
   }
   std::string text;
   for (std::size_t at = 0; at < bits.size(); at += 6) {
-    text += ALPHABET[std::stoul(bits.substr(at, 6), nullptr, 2)];
+    text += alphabet[std::stoul(bits.substr(at, 6), nullptr, 2)];
   }
   while (text.size() % 4 != 0) {
     text += '=';
