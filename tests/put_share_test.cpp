@@ -295,6 +295,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectorPatchApplyTest, testing::ValuesIn(APPLY_CA
                            return std::string(info.param.name);
                          });
 
+// A patch file is a new file: one that exists is refused before any work.
+TEST(SectorPatch, PatchFileThatExistsIsRefused) {
+  PatchScene scene;
+  WriteFile(scene.dir / "change.rzp", Bytes{'x'});
+  for (const char* option : {"--patch", "--bps"}) {
+    const d88test::ToolRun run =
+        d88test::RunPut({option, "change.rzp", "-o", "new.d88", "disk.d88"}, scene.dir.Path());
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_NE(run.err.find("ruraza-put: change.rzp: exists"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(scene.dir / "change.rzp"), Bytes{'x'});
+    EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
+  }
+}
+
 // The JSON of an apply: its result, its refusal with the sector named.
 TEST(SectorPatch, ApplyJson) {
   PatchScene scene;
