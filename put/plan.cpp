@@ -91,6 +91,12 @@ const char* CodeName(RefusalCode code) {
       return "disagrees";
     case RefusalCode::FLAGGED_SECTOR:
       return "flagged_sector";
+    case RefusalCode::SECTOR_DIFFERS:
+      return "sector_differs";
+    case RefusalCode::SECTOR_MISSING:
+      return "sector_missing";
+    case RefusalCode::FILES_DIFFER:
+      return "files_differ";
     case RefusalCode::NOT_D88:
       break;
   }

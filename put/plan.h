@@ -28,9 +28,14 @@ enum class RefusalCode {
   DISAGREES,       // places of one home hold different values
   FLAGGED_SECTOR,  // an edit lands in a sector with a deleted mark or an FDC status
   NOT_D88,         // the disk file does not look like a D88 image
+  // Applying a sector patch (put/apply.h):
+  SECTOR_DIFFERS,  // a sector holds neither the patch's old data nor its new data
+  SECTOR_MISSING,  // the dump has no sector where the patch names one
+  FILES_DIFFER,    // the five files after would not have the patch's SHA-1s
 };
 
-// "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88".
+// "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88",
+// "sector_differs", "sector_missing", "files_differ".
 const char* CodeName(RefusalCode code);
 
 // Bytes start..start+length-1 of something: an output file, a sector's data.
@@ -68,8 +73,11 @@ struct Refusal {
   // size_differs: the supplied file's size and the size it must have.
   std::int64_t size = 0;
   std::int32_t expectedSize = 0;
-  // flagged_sector: the sector the edit lands in.
+  // flagged_sector: the sector the edit lands in. sector_differs,
+  // sector_missing: the sector the patch names (dataOffset -1 when missing),
+  // and its 1-based place in its track's walk. files_differ: place.file.
   SectorFacts sector;
+  std::int32_t position = 0;
 };
 
 // One output file, as the plan sees it.

@@ -12,7 +12,9 @@
 #include "inspect/file_report.h"
 #include "inspect/shift_jis.h"
 #include "platform/platform.h"
+#include "put/apply.h"
 #include "put/report.h"
+#include "put/share.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -32,7 +34,9 @@ constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
 
 constexpr char HELP[] =
     N_("Usage: ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]\n"
-       "                  [--allow-flagged] DISKFILE\n"
+       "                  [--allow-flagged] [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
+       "       ruraza-put --apply PATCH [--check] [--json] [-o NEWFILE | --in-place]\n"
+       "                  [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
        "Writes edited copies of ruraza's output files (KUV01.BIN..KUV05.BIN, those found\n"
        "in DIR) back into the sectors of DISKFILE they were read from. Every edit must\n"
        "have a sector byte behind it, and places that share one must agree; the new\n"
@@ -45,13 +49,21 @@ constexpr char HELP[] =
        "                   (an existing backup is kept as it is)\n"
        "  --from DIR       read the edited files from DIR (default: the current folder)\n"
        "  --allow-flagged  also write into sectors with a deleted mark or an FDC status\n"
+       "  --patch OUT.rzp  also write the change as a sector patch, which applies to\n"
+       "                   any dump whose touched sectors hold the same data\n"
+       "  --bps OUT.bps    also write the change as a BPS patch of the whole disk file\n"
+       "  --apply PATCH    apply a sector patch instead of edited files; sectors that\n"
+       "                   hold the new data already count as applied\n"
        "  --json           write the report as one JSON document, for scripts\n"
        "  --help           show this help and exit\n"
        "  --version        show the version and exit\n"
        "\n"
+       "With --check, or without -o and --in-place, only the patches are written.\n"
+       "\n"
        "Exit status: 0 when the edit was written, can be written, or there is nothing\n"
-       "to change; 1 when it is refused; 2 for a usage error, a file that cannot be\n"
-       "used, or a write that failed (the disk file is then untouched).\n");
+       "to change (or the patch is applied already); 1 when it is refused; 2 for a\n"
+       "usage error, a file that cannot be used, or a write that failed (the disk file\n"
+       "is then untouched).\n");
 
 int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
   err << PROGRAM << ": " << problem << '\n'
@@ -139,6 +151,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   std::string output;
   bool haveOutput = false;
   std::vector<std::string> files;
+  std::string applyPath;
+  ShareFiles shareFiles;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
@@ -159,11 +173,17 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
       allowFlagged = true;
     } else if (arg == "--in-place") {
       inPlace = true;
-    } else if (arg == "-o" || arg == "--from") {
+    } else if (arg == "-o" || arg == "--from" || arg == "--patch" || arg == "--bps" ||
+               arg == "--apply") {
       if (i + 1 == args.size()) {
         return UsageError(language.Format("option '%1$s' needs an argument", {arg}), language, err);
       }
-      (arg == "-o" ? output : from) = args[++i];
+      std::string& value = arg == "-o"        ? output
+                           : arg == "--from"  ? from
+                           : arg == "--patch" ? shareFiles.sectorPatch
+                           : arg == "--bps"   ? shareFiles.bps
+                                              : applyPath;
+      value = args[++i];
       haveOutput = haveOutput || arg == "-o";
     } else {
       return UsageError(language.Format("unknown option '%1$s'", {EscapeControls(arg)}), language,
@@ -177,6 +197,11 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   }
   if (haveOutput && inPlace) {
     return UsageError(language.Format("-o and --in-place do not go together"), language, err);
+  }
+  if (!applyPath.empty() && (!from.empty() || allowFlagged)) {
+    return UsageError(language.Format("%1$s does not go with --apply",
+                                      {allowFlagged ? "--allow-flagged" : "--from"}),
+                      language, err);
   }
   const Language& words = json ? Language() : language;  // JSON: English
 
@@ -226,9 +251,34 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     }
   }
 
+  // The patch files to write: new files only.
+  for (const std::string* path : {&shareFiles.sectorPatch, &shareFiles.bps}) {
+    std::error_code error;
+    if (!path->empty() &&
+        std::filesystem::exists(std::filesystem::symlink_status(PathOf(*path), error))) {
+      return Trouble(*path,
+                     language.Format("exists; ruraza-put writes a new patch file only (choose "
+                                     "another name)"),
+                     err);
+    }
+  }
+
+  // The edited files, or the patch to apply.
   SuppliedFiles supplied;
   std::array<std::int64_t, JOB_COUNT> sizes{};
-  if (!ReadSupplied(from, supplied, sizes, language, err)) {
+  SectorPatch patch;
+  if (!applyPath.empty()) {
+    PatchParse parse;
+    std::string reason = NotReadable(applyPath, language);
+    if (!reason.empty() || !ReadPatchFile(applyPath, parse, reason)) {
+      return Trouble(applyPath, reason, err);
+    }
+    if (parse.problem != PatchProblem::NONE) {
+      return Trouble(applyPath, PatchProblemText(parse, language), err);
+    }
+    patch = std::move(parse.patch);
+    report.apply = ApplyFacts{applyPath, {}};
+  } else if (!ReadSupplied(from, supplied, sizes, language, err)) {
     return EXIT_TROUBLE;
   }
 
@@ -239,6 +289,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   report.before = file.checksums;
   if (!file.looksLikeD88) {
     report.plan = NotD88Plan(supplied);
+  } else if (report.apply) {
+    report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);
   } else {
     report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
   }
@@ -248,11 +300,27 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     }
   }
 
+  // The patches are made from the disk file as it is now, and written once
+  // the new disk file, when one is asked for, is written and proven.
+  const bool share = report.plan.outcome == Outcome::CHANGES &&
+                     (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
+  SharePatches patches;
+  WriteFailure failure;
+  if (share &&
+      !MakeSharePatches(reader, disk, report.plan, report.before, shareFiles, patches, failure)) {
+    return Trouble(failure.path, FailureText(failure, language), err);
+  }
   if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {
     report.write = WriteDisk(reader, disk, report.plan, report.target);
     if (!report.write.ok) {
       return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
     }
+  }
+  if (share) {
+    if (!WriteSharePatches(shareFiles, patches, failure)) {
+      return Trouble(failure.path, FailureText(failure, language), err);
+    }
+    report.shared = shareFiles;
   }
 
   if (json) {

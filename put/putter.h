@@ -2,12 +2,19 @@
 // file they were extracted from, verified and atomic.
 //
 //   ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]
-//              [--allow-flagged] DISKFILE
+//              [--allow-flagged] [--patch OUT.rzp] [--bps OUT.bps] DISKFILE
+//   ruraza-put --apply PATCH [--check] [--json] [-o NEWFILE | --in-place]
+//              [--patch OUT.rzp] [--bps OUT.bps] DISKFILE
+//
+// --patch and --bps also write the change as a sector patch and a BPS patch
+// (docs/sector-patch.md); --apply applies a sector patch instead of edited
+// files, decided by put/apply.h and written as a put is.
 //
 // Exit status: 0 when the edit was written, can be written (a plan), or
-// there is nothing to change; 1 when it is refused; 2 for a usage error or a
-// file that cannot be used, and when writing fails (the disk file is then
-// untouched and no temporary file is left).
+// there is nothing to change (or the patch is applied already); 1 when it
+// is refused; 2 for a usage error or a file that cannot be used, and when
+// writing fails (the disk file is then untouched and no temporary file is
+// left).
 
 #ifndef RURAZA_PUT_PUTTER_H_
 #define RURAZA_PUT_PUTTER_H_

@@ -73,6 +73,19 @@ Json ChecksumsJson(const inspect::Checksums& sums) {
   return Json{{"crc32", sums.crc32}, {"sha1", sums.sha1}};
 }
 
+// A sector a patch names: its address, its place in its track's walk and,
+// when the disk file has it, the offset of its data (else null).
+Json PatchSectorJson(const SectorFacts& sector, std::int32_t position) {
+  return Json{{"image", sector.image},
+              {"track", sector.address.track},
+              {"c", sector.address.c},
+              {"h", sector.address.h},
+              {"r", sector.address.r},
+              {"n", sector.address.n},
+              {"position", position},
+              {"data_offset", sector.dataOffset >= 0 ? Json(sector.dataOffset) : Json()}};
+}
+
 std::string Dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -83,6 +96,20 @@ std::int64_t ChangedBytes(const PutReport& report) {
 
 bool Written(const PutReport& report) { return report.writeAsked && report.write.ok; }
 
+// The patch files written, one line each.
+void WritePatchLines(const PutReport& report, const Language& language, std::ostream& out) {
+  if (!report.shared.sectorPatch.empty()) {
+    out << language.Format("Sector patch written to %1$s.",
+                           {inspect::EscapeControls(report.shared.sectorPatch)})
+        << '\n';
+  }
+  if (!report.shared.bps.empty()) {
+    out << language.Format("BPS patch written to %1$s.",
+                           {inspect::EscapeControls(report.shared.bps)})
+        << '\n';
+  }
+}
+
 }  // namespace
 
 const char* ResultName(const PutReport& report) {
@@ -90,7 +117,7 @@ const char* ResultName(const PutReport& report) {
     case Outcome::REFUSED:
       return "refused";
     case Outcome::NOTHING_TO_CHANGE:
-      return "nothing_to_change";
+      return report.apply ? "already_applied" : "nothing_to_change";
     case Outcome::CHANGES:
       break;
   }
@@ -121,11 +148,46 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
           {FileName(refusal.place.file), RangeText(refusal.place.bytes),
            SectorText(refusal.sector, language), Hex(refusal.sector.deleted),
            Hex(refusal.sector.status)});
+    case RefusalCode::SECTOR_DIFFERS:
+      return language.Format(
+          "%1$s, place %2$s in its track, holds neither the patch's old data nor its new data",
+          {SectorText(refusal.sector, language), Num(refusal.position)});
+    case RefusalCode::SECTOR_MISSING:
+      return language.Format("the disk file has no sector %1$s at place %2$s in its track",
+                             {SectorText(refusal.sector, language), Num(refusal.position)});
+    case RefusalCode::FILES_DIFFER:
+      return language.Format(
+          "with the patch applied, %1$s would not be the file the patch was made for (its "
+          "SHA-1 differs): the disk file differs elsewhere in the sectors ruraza reads",
+          {FileName(refusal.place.file)});
     case RefusalCode::NOT_D88:
       break;
   }
   return language.Format(
       "the disk file does not look like a D88 disk image (ruraza-inspect tells why)");
+}
+
+std::string PatchProblemText(const PatchParse& parse, const Language& language) {
+  switch (parse.problem) {
+    case PatchProblem::NONE:
+    case PatchProblem::NOT_JSON:
+    case PatchProblem::NOT_SECTOR_PATCH:
+      break;
+    case PatchProblem::NEWER_VERSION:
+      return language.Format(
+          "a sector patch of version %1$s, which this ruraza-put does not read (it reads "
+          "version %2$s)",
+          {Num(parse.version), Num(SECTOR_PATCH_VERSION)});
+    case PatchProblem::BAD_FIELD:
+      return language.Format("a damaged sector patch: %1$s is missing or not valid", {parse.field});
+    case PatchProblem::DATA_DIFFERS:
+      return language.Format("a damaged sector patch: %1$s does not have its new_sha1",
+                             {parse.field});
+    case PatchProblem::SECTOR_TWICE:
+      return language.Format(
+          "a damaged sector patch: %1$s names a sector that an earlier entry names", {parse.field});
+  }
+  return language.Format("not a ruraza sector patch");
 }
 
 std::string FailureText(const WriteFailure& failure, const Language& language) {
@@ -150,9 +212,16 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
   const Plan& plan = report.plan;
   const std::string disk = inspect::EscapeControls(report.diskPath);
   out << language.Format("Disk file: %1$s", {disk}) << '\n';
+  if (report.apply && !report.apply->sectors.empty()) {
+    out << language.Plural("Patch: %1$s, %2$s sector", "Patch: %1$s, %2$s sectors",
+                           report.apply->sectors.size(),
+                           {inspect::EscapeControls(report.apply->patchPath),
+                            Num(static_cast<std::int64_t>(report.apply->sectors.size()))})
+        << '\n';
+  }
 
-  if (!(plan.outcome == Outcome::REFUSED && plan.refusals.size() == 1 &&
-        plan.refusals.front().code == RefusalCode::NOT_D88)) {
+  if (!report.apply && !(plan.outcome == Outcome::REFUSED && plan.refusals.size() == 1 &&
+                         plan.refusals.front().code == RefusalCode::NOT_D88)) {
     for (std::size_t file = 0; file < JOB_COUNT; ++file) {
       const FileFacts& facts = plan.files[file];
       const char* name = EXTRACTION_JOBS[file].fileName;
@@ -188,6 +257,13 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     }
     return;
   }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
+    out << language.Format(
+               "Already applied: every sector the patch names holds its new data. Nothing is "
+               "written.")
+        << '\n';
+    return;
+  }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
     bool any = false;
     for (const FileFacts& facts : plan.files) {
@@ -204,6 +280,14 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     return;
   }
 
+  if (report.apply) {
+    for (const NamedSector& named : report.apply->sectors) {
+      if (named.state == SectorState::APPLIED) {
+        out << language.Format("Already applied: %1$s", {SectorText(named.found, language)})
+            << '\n';
+      }
+    }
+  }
   if (!plan.sectors.empty()) {
     out << language.Format("Sectors changed:") << '\n';
   }
@@ -224,6 +308,15 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     out << language.Format("Before: CRC32 %1$s, SHA-1 %2$s",
                            {report.before.crc32, report.before.sha1})
         << '\n';
+  }
+  if (!Written(report) && (!report.shared.sectorPatch.empty() || !report.shared.bps.empty())) {
+    WritePatchLines(report, language, out);
+    out << language.Format(
+               "The disk file is not written. To write it too, add -o NEWFILE (a new disk file) "
+               "or --in-place (replaces %1$s and keeps the original as %1$s.bak).",
+               {disk})
+        << '\n';
+    return;
   }
   if (!Written(report)) {
     out << language.Format(
@@ -249,6 +342,7 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
                                   {backup}))
         << '\n';
   }
+  WritePatchLines(report, language, out);
 }
 
 void WriteJsonReport(const PutReport& report, std::ostream& out) {
@@ -277,6 +371,10 @@ void WriteJsonReport(const PutReport& report, std::ostream& out) {
     }
     if (refusal.code == RefusalCode::FLAGGED_SECTOR) {
       item["sector"] = SectorJson(refusal.sector);
+    }
+    if (refusal.code == RefusalCode::SECTOR_DIFFERS ||
+        refusal.code == RefusalCode::SECTOR_MISSING) {
+      item["sector"] = PatchSectorJson(refusal.sector, refusal.position);
     }
     refusals.push_back(std::move(item));
   }
@@ -312,6 +410,19 @@ void WriteJsonReport(const PutReport& report, std::ostream& out) {
   if (written && report.target.kind == Target::Kind::IN_PLACE) {
     document["backup"] =
         Json{{"file", report.target.backupPath}, {"made", report.write.backupMade}};
+  }
+  document["sector_patch"] =
+      report.shared.sectorPatch.empty() ? Json() : Json(report.shared.sectorPatch);
+  document["bps_patch"] = report.shared.bps.empty() ? Json() : Json(report.shared.bps);
+  document["apply"] = Json();
+  if (report.apply) {
+    Json sectors = Json::array();
+    for (const NamedSector& named : report.apply->sectors) {
+      Json item = PatchSectorJson(named.found, named.position);
+      item["state"] = StateName(named.state);
+      sectors.push_back(std::move(item));
+    }
+    document["apply"] = Json{{"patch", report.apply->patchPath}, {"sectors", std::move(sectors)}};
   }
   out << Dump(document) << '\n';
 }

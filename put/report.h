@@ -5,12 +5,15 @@
 #ifndef RURAZA_PUT_REPORT_H_
 #define RURAZA_PUT_REPORT_H_
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "inspect/checksum.h"
 #include "inspect/language.h"
+#include "put/apply.h"
 #include "put/plan.h"
+#include "put/share.h"
 #include "put/write.h"
 
 namespace put {
@@ -26,14 +29,20 @@ struct PutReport {
   bool writeAsked = false;
   Target target;
   WriteResult write;
+  // Applying a sector patch (--apply): what each of its sectors holds.
+  std::optional<ApplyFacts> apply;
+  // The patch files written (paths empty for those not asked for).
+  ShareFiles shared;
 };
 
 // The result word of the JSON: "written", "plan", "nothing_to_change",
-// "refused".
+// "already_applied" (--apply: every sector holds the new data), "refused".
 const char* ResultName(const PutReport& report);
 
 // One refusal in words.
 std::string RefusalText(const Refusal& refusal, const inspect::Language& language);
+// Why a file cannot be read as a sector patch, in words.
+std::string PatchProblemText(const PatchParse& parse, const inspect::Language& language);
 // Why writing failed, in words (the system's reason as it is).
 std::string FailureText(const WriteFailure& failure, const inspect::Language& language);
 

@@ -1,0 +1,75 @@
+// Sector patches: a change of a disk file as the sectors it rewrites, so it
+// applies to any dump whose touched sectors hold the data they held (its
+// other sectors may differ: a saved game, another copy). The file is JSON;
+// its contract is docs/sector-patch.md.
+
+#ifndef RURAZA_PUT_SECTOR_PATCH_H_
+#define RURAZA_PUT_SECTOR_PATCH_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "put/plan.h"
+
+namespace put {
+
+inline constexpr char SECTOR_PATCH_FORMAT[] = "ruraza-sector-patch";
+inline constexpr std::int32_t SECTOR_PATCH_VERSION = 1;
+
+// A sector the patch rewrites.
+struct PatchSector {
+  std::int32_t image = 0;
+  d88::SectorAddress address;
+  std::int32_t position = 0;       // 1-based, in the walk through its track
+  std::string oldSha1;             // of its data before (40 lower-case hex digits)
+  std::string newSha1;             // of `data`
+  std::vector<std::uint8_t> data;  // its data after, whole
+};
+
+struct SectorPatch {
+  std::vector<PatchSector> sectors;
+  std::array<std::string, JOB_COUNT> files;  // SHA-1 of the five files after
+};
+
+// The patch of a plan with changes (outcome CHANGES): every sector it
+// touches, found in its track's walk and read whole from `reader`; nullopt
+// when the disk file cannot be read there. Selects images on `reader`.
+std::optional<SectorPatch> MakeSectorPatch(d88::D88Reader& reader, const Plan& plan);
+
+// The patch as the JSON document of docs/sector-patch.md, ended by a newline.
+std::string SectorPatchJson(const SectorPatch& patch);
+
+// What keeps a file from being read as a sector patch.
+enum class PatchProblem {
+  NONE,
+  NOT_JSON,          // not a JSON document
+  NOT_SECTOR_PATCH,  // JSON, but its "format" is not SECTOR_PATCH_FORMAT
+  NEWER_VERSION,     // a version this program does not know (`version`)
+  BAD_FIELD,         // `field` is missing or not as the format defines it
+  DATA_DIFFERS,      // `field` (a sector's data) does not have its new_sha1
+  SECTOR_TWICE,      // `field` names a sector an earlier entry names too
+};
+
+struct PatchParse {
+  PatchProblem problem = PatchProblem::NONE;
+  std::string field;         // e.g. "sectors[2].old_sha1"
+  std::int64_t version = 0;  // NEWER_VERSION
+  SectorPatch patch;         // when NONE
+};
+
+// Reads a sector patch from the bytes of its file. Names it does not know
+// are ignored; every name it knows is checked.
+PatchParse ParseSectorPatch(const std::string& text);
+
+// Base64 (RFC 4648, with padding), as the patch carries data.
+std::string Base64Encode(const std::vector<std::uint8_t>& bytes);
+// nullopt for anything but canonical base64 of whole bytes.
+std::optional<std::vector<std::uint8_t>> Base64Decode(const std::string& text);
+
+}  // namespace put
+
+#endif  // RURAZA_PUT_SECTOR_PATCH_H_
