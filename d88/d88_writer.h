@@ -55,10 +55,6 @@ struct ImageSpec {
 // entries of tracks whose index lies outside 0..TRACK_COUNT-1 are not written.
 // Throws std::out_of_range for a headerBytes offset past the header.
 Bytes BuildImage(const ImageSpec& image);
-Bytes BuildD88(const std::vector<ImageSpec>& images);
-
-// Offset from the image start at which BuildImage stores tracks[position].
-std::uint32_t StoredTrackOffset(const ImageSpec& image, std::size_t position);
 
 // A file of images back to back.
 Bytes BuildD88(const std::vector<ImageSpec>& images);
