@@ -283,9 +283,7 @@ FileVerdict JudgeFile(d88::D88Reader& reader) {
     }
   }
   verdict.looksLikeD88 = reasons.empty();
-  const bool plainlyNoDisk =
-      got >= d88::IMAGE_HEADER_SIZE && d88::HeaderIsPlainlyNoDisk(start.data());
-  verdict.written = imageCount > 0 && !archive && !plainlyNoDisk;
+  verdict.written = !ruraza::RefusesFile(reader);
   return verdict;
 }
 

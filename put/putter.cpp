@@ -285,7 +285,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   // The same decision as ruraza-inspect's: a file that does not look like a
   // D88 image is not written into. Its checksums come with it.
   const inspect::FileReport file =
-      inspect::InspectFile(reader, inspect::NativeJoinAdvice(), Language());
+      inspect::InspectFile(reader, disk, inspect::NativeJoinAdvice(), Language());
   report.before = file.checksums;
   if (!file.looksLikeD88) {
     report.plan = NotD88Plan(supplied);

@@ -121,49 +121,65 @@ TEST(PutPosix, FullFileSystemLeavesEverythingAsItWas) {
   }
 }
 
-// A sparse file past 2 GiB, image 1 starting just below 2^31: the edit
-// lands beyond 2^31, the rest stays as it was, and the holes stay holes.
+// A sparse file past 2 GiB: images 0 and 1 as disks have them, then holes up
+// to a last byte beyond 2^31. The edit lands on its sector, the bytes past
+// 2^31 stay as they were, and the holes stay holes.
 TEST(PutPosix, SparseFilePastTwoGibibytes) {
   TempDir dir;
-  d88test::ImageSpec first = d88test::UniformImage(51, 3, "LOW");
-  constexpr std::uint64_t SECOND_START = 0x7FFFFFF0u;
-  first.diskSize = static_cast<std::uint32_t>(SECOND_START);
+  const d88test::ImageSpec first = d88test::UniformImage(51, 3, "LOW");
   const d88test::ImageSpec second = d88test::UniformImage(52, 44, "HIGH");
-  const Bytes firstBytes = d88test::BuildImage(first);
-  const Bytes secondBytes = d88test::BuildImage(second);
-  const std::uint64_t size = SECOND_START + secondBytes.size();
-  d88test::WriteSparseFile(dir / "big.d88", size, {{0, firstBytes}, {SECOND_START, secondBytes}});
+  const Bytes disk = d88test::BuildD88({first, second});
+  constexpr std::uint64_t SIZE = (std::uint64_t{1} << 31) + 4096;
+  const Bytes tail = {0xA5, 0x5A, 0xC3};
+  d88test::WriteSparseFile(dir / "big.d88", SIZE, {{0, disk}, {SIZE - tail.size(), tail}});
 
   // KUV04.BIN byte 700: image 1, track 41, R3, byte 188.
   Disk layout;
   layout.images = {first, second};
-  layout.starts = {0, static_cast<std::int64_t>(SECOND_START)};
+  layout.starts = {0, static_cast<std::int64_t>(d88test::BuildImage(first).size())};
   const std::int64_t home = OffsetOf(layout, HomeOf(3, 700));
-  ASSERT_GT(home, std::int64_t{1} << 31);
   Bytes kuv04;
   for (std::int32_t p = 0; p < 3072; ++p) {
-    kuv04.push_back(secondBytes[OffsetOf(layout, HomeOf(3, p)) - SECOND_START]);
+    kuv04.push_back(disk[static_cast<std::size_t>(OffsetOf(layout, HomeOf(3, p)))]);
   }
   kuv04[700] ^= 0x55;
   WriteFile(dir / "KUV04.BIN", kuv04);
 
   const d88test::ToolRun run = d88test::RunPut({"-o", "new.d88", "big.d88"}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(std::filesystem::file_size(dir / "new.d88"), size);
-  Bytes wantSecond = secondBytes;
-  wantSecond[home - SECOND_START] ^= 0x55;
+  EXPECT_EQ(std::filesystem::file_size(dir / "new.d88"), SIZE);
+  Bytes want = disk;
+  want[static_cast<std::size_t>(home)] ^= 0x55;
   std::ifstream in(dir / "new.d88", std::ios::binary);
-  Bytes gotFirst(firstBytes.size());
-  in.read(reinterpret_cast<char*>(gotFirst.data()), static_cast<std::streamsize>(gotFirst.size()));
-  EXPECT_EQ(gotFirst, firstBytes);
-  Bytes gotSecond(secondBytes.size());
-  in.seekg(static_cast<std::streamoff>(SECOND_START));
-  in.read(reinterpret_cast<char*>(gotSecond.data()),
-          static_cast<std::streamsize>(gotSecond.size()));
-  EXPECT_EQ(gotSecond, wantSecond);
+  Bytes gotDisk(disk.size());
+  in.read(reinterpret_cast<char*>(gotDisk.data()), static_cast<std::streamsize>(gotDisk.size()));
+  EXPECT_EQ(gotDisk, want);
+  Bytes gotTail(tail.size());
+  in.seekg(static_cast<std::streamoff>(SIZE - tail.size()));
+  in.read(reinterpret_cast<char*>(gotTail.data()), static_cast<std::streamsize>(gotTail.size()));
+  EXPECT_EQ(gotTail, tail);
   struct stat status {};
   ASSERT_EQ(stat(d88test::Utf8(dir / "new.d88").c_str(), &status), 0);
   EXPECT_LT(static_cast<std::uint64_t>(status.st_blocks) * 512, std::uint64_t{64} << 20);
+}
+
+// Image 1 can start beyond 2^31 only after an image 0 of 2 GiB, which no
+// floppy has: such a file does not look like a D88 image and is not written
+// into.
+TEST(PutPosix, ImageOneBeyondTwoGibibytesIsNoDisk) {
+  TempDir dir;
+  d88test::ImageSpec first = d88test::UniformImage(51, 3, "LOW");
+  constexpr std::uint64_t SECOND_START = 0x7FFFFFF0u;
+  first.diskSize = static_cast<std::uint32_t>(SECOND_START);
+  const Bytes secondBytes = d88test::BuildImage(d88test::UniformImage(52, 44, "HIGH"));
+  d88test::WriteSparseFile(dir / "big.d88", SECOND_START + secondBytes.size(),
+                           {{0, d88test::BuildImage(first)}, {SECOND_START, secondBytes}});
+  WriteFile(dir / "KUV04.BIN", Bytes(3072, 0x11));
+
+  const d88test::ToolRun run = d88test::RunPut({"--json", "-o", "new.d88", "big.d88"}, dir.Path());
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"not_d88\""), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.d88"));
 }
 
 }  // namespace

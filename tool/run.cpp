@@ -6,29 +6,11 @@
 
 #include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
-#include "d88/file_kind.h"
 #include "platform/platform.h"
 #include "tool/messages.h"
 #include "tool/write_outputs.h"
 
 namespace ruraza {
-
-namespace {
-
-// True when the open file is plainly no disk: an archive (which may hold one:
-// it is to be unpacked first), or an image 0 whose header has neither a
-// known write-protect byte nor a known media type. Its outputs would only
-// replace good files with zeros.
-bool PlainlyNoDisk(d88::D88Reader& reader) {
-  std::uint8_t header[d88::IMAGE_HEADER_SIZE] = {};
-  const std::int32_t got = reader.ReadFileBytes(0, header, d88::IMAGE_HEADER_SIZE);
-  if (d88::IsArchive(d88::SniffForeignKind(header, static_cast<std::size_t>(got)))) {
-    return true;
-  }
-  return got == d88::IMAGE_HEADER_SIZE && d88::HeaderIsPlainlyNoDisk(header);
-}
-
-}  // namespace
 
 int RunRuraza(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
               const std::function<void()>& afterOpen) {
@@ -48,8 +30,7 @@ int RunRuraza(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   // holds no disk image (too short for one image header) would only give
   // five files of zeros in place of any good ones: refused too, and so is
   // a file that is plainly no disk.
-  if (IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || reader.GetImageCount() == 0 ||
-      PlainlyNoDisk(reader)) {
+  if (IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || RefusesFile(reader)) {
     std::fputs(OPEN_FAILED_MESSAGE, err);
     return 1;
   }
