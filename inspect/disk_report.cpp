@@ -193,27 +193,81 @@ std::optional<TrackRef> ListedSectors::TrackStartingAt(std::int64_t position) co
   return found->second;
 }
 
-std::optional<TrackRef> ListedSectors::Overlap(std::int64_t start, std::int64_t end) const {
-  if (end <= start) {
-    end = start + 1;  // an empty range still lies at its start
+namespace {
+
+// Where `recent` holds more listed headers than this, they move to
+// `settled`: a track costs at most this many moves, and the moves to
+// `settled` come once for this many headers.
+constexpr std::size_t RECENT_HEADERS = 16384;
+
+// Merges the two sorted parts of `list`, split at `middle`.
+void MergeSorted(std::vector<std::uint64_t>& list, std::ptrdiff_t middle) {
+  if (middle > 0 && middle < static_cast<std::ptrdiff_t>(list.size()) &&
+      list[static_cast<std::size_t>(middle) - 1] > list[static_cast<std::size_t>(middle)]) {
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end());
   }
-  auto next = ranges.upper_bound(start);
-  if (next != ranges.begin()) {
-    const auto previous = std::prev(next);
-    if (previous->second.end > start) {
-      return previous->second.where;
-    }
-  }
-  if (next != ranges.end() && next->first < end) {
-    return next->second.where;
-  }
-  return std::nullopt;
 }
 
-void ListedSectors::Add(std::int64_t start, std::int64_t end, TrackRef where) {
-  if (end > start) {
-    ranges[start] = Range{end, where};
+}  // namespace
+
+ListedSectors::Packed ListedSectors::Pack(std::int64_t position, TrackRef where) {
+  return static_cast<Packed>(position) << 16 | static_cast<Packed>(where.image) << 8 |
+         static_cast<Packed>(where.track);
+}
+
+std::optional<TrackRef> ListedSectors::Find(const std::vector<Packed>& headers,
+                                            std::int64_t position) const {
+  const auto found = std::lower_bound(headers.begin(), headers.end(), Pack(position, {0, 0}));
+  if (found == headers.end() || static_cast<std::int64_t>(*found >> 16) != position) {
+    return std::nullopt;
   }
+  return TrackRef{static_cast<std::int32_t>(*found >> 8 & 0xFF),
+                  static_cast<std::int32_t>(*found & 0xFF)};
+}
+
+std::optional<TrackRef> ListedSectors::HeaderAt(std::int64_t position) const {
+  std::optional<TrackRef> where = Find(settled, position);
+  return where ? where : Find(recent, position);
+}
+
+bool ListedSectors::InsideListed(std::int64_t position) const {
+  const auto next = covered.upper_bound(position);
+  return next != covered.begin() && std::prev(next)->second > position;
+}
+
+void ListedSectors::Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end,
+                        TrackRef where) {
+  if (sectors.empty()) {
+    return;
+  }
+  // A walk's headers lie in increasing order: appended, then merged.
+  const auto middle = static_cast<std::ptrdiff_t>(recent.size());
+  for (const d88::SectorHeader& sector : sectors) {
+    recent.push_back(Pack(sector.fileOffset, where));
+  }
+  MergeSorted(recent, middle);
+  if (recent.size() > RECENT_HEADERS) {
+    const auto size = static_cast<std::ptrdiff_t>(settled.size());
+    settled.insert(settled.end(), recent.begin(), recent.end());
+    MergeSorted(settled, size);
+    recent.clear();
+  }
+
+  // The bytes, joined with those they overlap or touch.
+  std::int64_t start = sectors.front().fileOffset;
+  if (end <= start) {
+    return;
+  }
+  auto at = covered.upper_bound(start);
+  if (at != covered.begin() && std::prev(at)->second >= start) {
+    --at;
+  }
+  while (at != covered.end() && at->first <= end) {
+    start = std::min(start, at->first);
+    end = std::max(end, at->second);
+    at = covered.erase(at);
+  }
+  covered.emplace(start, end);
 }
 
 std::string MediaTypeName(std::int32_t mediaType) {
@@ -326,11 +380,12 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                           {Num(tr.entry), Num(image.diskSize)})));
     } else {
       const std::int64_t trackStart = image.offset + held;
+      const TrackRef self{image.index, track};
       std::optional<Problem> revisit;
-      // True when a sector at [start, end) belongs to another track: it lies
-      // in bytes listed before, or another track starts there.
-      const auto revisits = [&](std::int64_t start, std::int64_t end) {
-        std::optional<TrackRef> where = listed.Overlap(start, end);
+      // True when the walk stops listing at the header at `start`: it is
+      // listed already, or another track starts there.
+      const auto revisits = [&](std::int64_t start) {
+        std::optional<TrackRef> where = listed.HeaderAt(start);
         if (!where && start != trackStart) {
           where = listed.TrackStartingAt(start);
         }
@@ -345,17 +400,23 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
         }
         return where.has_value();
       };
-      // A track that starts where another's listed sectors lie is not
-      // walked at all: tracks that share one start cost one walk.
+      // Headers that lie inside the bytes of sectors listed before.
+      std::int64_t firstInside = -1;
+      std::size_t inside = 0;
+      // A track that starts at a listed header is not walked at all: tracks
+      // that share one start cost one walk.
       d88::TrackEnd walked = d88::TrackEnd::STOPPED;
-      if (!revisits(trackStart, trackStart + d88::SECTOR_HEADER_SIZE)) {
+      if (!revisits(trackStart)) {
         // One sector more than is listed shows whether the walk goes on.
         walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
-          const std::int64_t start = header.fileOffset;
-          const std::int64_t end =
-              std::min<std::int64_t>(start + d88::SECTOR_HEADER_SIZE + header.dataSize, fileSize);
-          if (tr.sectors.size() < MAX_LISTED_SECTORS && revisits(start, end)) {
-            return false;
+          if (tr.sectors.size() < MAX_LISTED_SECTORS) {
+            if (revisits(header.fileOffset)) {
+              return false;
+            }
+            if (listed.InsideListed(header.fileOffset)) {
+              firstInside = inside == 0 ? header.fileOffset : firstInside;
+              inside += 1;
+            }
           }
           tr.sectors.push_back(header);
           return tr.sectors.size() <= MAX_LISTED_SECTORS;
@@ -374,12 +435,23 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       }
       if (!tr.sectors.empty()) {
         const SectorHeader& last = tr.sectors.back();
-        listed.Add(tr.sectors.front().fileOffset,
+        listed.Add(tr.sectors,
                    std::min<std::int64_t>(last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize,
                                           fileSize),
-                   TrackRef{image.index, track});
+                   self);
       }
       CheckSectors(tr, end, trackStart, fileSize, image.mediaType, language);
+      if (inside > 0) {
+        Problem entered = MakeProblem(
+            "walk_enters_sector_data",
+            language.Plural("%1$s sector header lies inside the bytes of sectors listed before, "
+                            "from file offset %2$s on; the walk goes on",
+                            "%1$s sector headers lie inside the bytes of sectors listed before, "
+                            "from file offset %2$s on; the walk goes on",
+                            inside, {Num(inside), Num(firstInside)}));
+        entered.fileOffset = firstInside;
+        tr.problems.push_back(entered);
+      }
       if (revisit) {
         tr.problems.push_back(*revisit);
       }

@@ -54,14 +54,20 @@ struct ImageReport {
   bool selected = false;  // its header could be read: its tracks can be walked
 };
 
-// The sectors that a report has listed, by the file bytes they take (header
-// and data), so that no sector is listed twice. Where track walks share
-// sectors (tracks that start at one place, a walk that goes on past its
-// track's sectors into the next track's, images that overlap: only crafted
-// or damaged files do that), a walk stops listing where it reaches another
-// track's start or bytes listed before, and refers to that track instead.
-// The listed ranges never overlap, so a report lists at most one sector per
-// 16 bytes of the file.
+// A report lists at most this many sectors in all: where a track would go
+// past it, the report is cut (report_cut). No real file comes near it (64
+// images of 164 tracks of 26 sectors are 272,896); it keeps the memory of
+// the listed headers below 8 MiB.
+inline constexpr std::size_t MAX_REPORT_SECTORS = std::size_t{1} << 20;
+
+// The sectors that a report has listed, by the file offsets of their headers
+// and the file bytes they take (header and data), so that no sector is
+// listed twice. Where track walks share sectors (tracks that start at one
+// place, a walk that goes on past its track's sectors into the next
+// track's, images that overlap: only crafted or damaged files do that), a
+// walk stops listing where it reaches a header listed before or another
+// track's start, and refers to that track instead; a walk whose header lies
+// inside the bytes of a sector listed before goes on listing, and says so.
 class ListedSectors {
  public:
   // Nothing listed yet, for the file open in `reader`: learns where the
@@ -70,17 +76,29 @@ class ListedSectors {
   explicit ListedSectors(d88::D88Reader& reader);
   // The first track in the file's order whose walk starts at `position`.
   std::optional<TrackRef> TrackStartingAt(std::int64_t position) const;
-  // The track that listed bytes within [start, end), if any.
-  std::optional<TrackRef> Overlap(std::int64_t start, std::int64_t end) const;
-  // Records [start, end) as listed under `where`.
-  void Add(std::int64_t start, std::int64_t end, TrackRef where);
+  // The track that listed the sector whose header is at `position`, if any.
+  std::optional<TrackRef> HeaderAt(std::int64_t position) const;
+  // True when `position` lies inside the bytes of a listed sector (not at
+  // its header's first byte).
+  bool InsideListed(std::int64_t position) const;
+  // Records the sectors of one track's walk, in stored order, as listed
+  // under `where`; their bytes end at `end`.
+  void Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end, TrackRef where);
+  // The number of sectors listed so far.
+  std::size_t Count() const { return settled.size() + recent.size(); }
 
  private:
-  struct Range {
-    std::int64_t end;
-    TrackRef where;
-  };
-  std::map<std::int64_t, Range> ranges;  // by start
+  // A listed header: its file offset above the bits of the image and the
+  // track that list it.
+  using Packed = std::uint64_t;
+  static Packed Pack(std::int64_t position, TrackRef where);
+  std::optional<TrackRef> Find(const std::vector<Packed>& headers, std::int64_t position) const;
+
+  // Sorted, in two lists: adding a track's headers merges them into the
+  // short one, which moves into the long one once it holds many.
+  std::vector<Packed> settled;
+  std::vector<Packed> recent;
+  std::map<std::int64_t, std::int64_t> covered;  // the listed bytes: start to end, disjoint
   // (file offset, track) of every walked track, by offset, then in the
   // file's order.
   std::vector<std::pair<std::int64_t, TrackRef>> trackStarts;

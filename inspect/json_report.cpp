@@ -69,6 +69,9 @@ void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
       AppendTrackRef(text, *problem.listedIn);
       text += ",\"file_offset\":";
       AppendNumber(text, problem.fileOffset);
+    } else if (problem.fileOffset >= 0) {
+      text += ",\"file_offset\":";
+      AppendNumber(text, problem.fileOffset);
     }
     if (problem.firstUnlisted) {
       text += ",\"first_unlisted\":";

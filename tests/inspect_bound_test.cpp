@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,124 @@ TEST(SharedSectorsTest, OverlappingImagesListEachHeaderOnce) {
   }
   EXPECT_GT(listed, 0u);
   EXPECT_LE(listed, disk.size() / 16);
+}
+
+// Track 1 starts inside the data of track 0's last sector (its header's data
+// size reaches over track 1): the reader walks track 1 all the same, so the
+// report lists its ten sectors, with their problems and notes, and says
+// where the walk runs into bytes listed before.
+TEST(SharedSectorsTest, AWalkInsideAnotherSectorsDataGoesOnListing) {
+  ImageSpec image = d88test::UniformImage(802, 3, "INSIDE");
+  std::vector<d88test::SectorSpec>& second = image.tracks[1].sectors;
+  d88test::SectorSpec again = second[5];  // R6 once more, read with an error
+  again.status = 0x10;
+  second.insert(second.begin() + 6, again);
+  for (d88test::SectorSpec& sector : second) {
+    sector.sectorCount = 10;
+  }
+  std::size_t trackOneBytes = 0;
+  for (const d88test::SectorSpec& sector : second) {
+    trackOneBytes += 16 + sector.data.size();
+  }
+  d88test::SectorSpec& last = image.tracks[0].sectors.back();
+  last.dataSize = static_cast<std::uint16_t>(last.data.size() + trackOneBytes);
+  const std::uint32_t trackOne = d88test::StoredTrackOffset(image, 1);
+
+  const Json tracks = Report(d88test::BuildD88({image}))["images"][0]["tracks"];
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(tracks[0]["sectors"].size(), 9u);
+  ASSERT_EQ(tracks[1]["sectors"].size(), 10u);
+  EXPECT_EQ(tracks[1]["sectors"][6]["r"], 6);
+  EXPECT_EQ(tracks[1]["sectors"][6]["status"], 0x10);
+  const Json& problems = tracks[1]["problems"];
+  ASSERT_EQ(Codes(problems), (std::vector<std::string>{"duplicate_id", "walk_enters_sector_data"}));
+  EXPECT_EQ(problems[1]["file_offset"], trackOne);
+  EXPECT_EQ(problems[1].count("listed_in"), 0u);
+  EXPECT_EQ(Codes(tracks[1]["notes"]), std::vector<std::string>{"fdc_status"});
+  // Track 2 starts where track 0's last sector ends: nothing to say.
+  EXPECT_EQ(tracks[2]["sectors"].size(), 9u);
+  EXPECT_EQ(tracks[2]["problems"], Json::array());
+}
+
+// The file offsets of the headers a report lists, worked out from each
+// track's offset and the data sizes of its sectors.
+std::set<std::int64_t> ListedHeaders(const Json& report) {
+  std::set<std::int64_t> offsets;
+  for (const Json& image : report["images"]) {
+    for (const Json& track : image["tracks"]) {
+      std::int64_t at = image["offset"].get<std::int64_t>() + track["offset"].get<std::int64_t>();
+      for (const Json& sector : track["sectors"]) {
+        offsets.insert(at);
+        at += 16 + sector["data_size"].get<std::int64_t>();
+      }
+    }
+  }
+  return offsets;
+}
+
+// Disks whose tables and headers are changed at random: every track entry
+// pointed anywhere, sector counts and data sizes made up. However the walks
+// meet, each walk_revisits names the offset of a header the report lists
+// (unless it names a track after a cut, which the report does not list),
+// and no header is listed twice.
+TEST(SharedSectorsTest, EveryRevisitPointsAtAListedHeader) {
+  std::uint32_t state = 2024;
+  const auto next = [&](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  std::vector<Bytes> disks = {Repeated()};
+  for (int round = 0; round < 24; ++round) {
+    Bytes disk =
+        d88test::BuildD88({d88test::UniformImage(900 + static_cast<std::uint32_t>(round), 8),
+                           d88test::UniformImage(950, 4)});
+    const auto size = static_cast<std::uint32_t>(disk.size());
+    for (std::uint32_t entry = 0; entry < 12; ++entry) {
+      if (next(2) == 0) {
+        d88test::PutLe32(disk, 0x20 + 4 * entry, 688 + next(size - 688));
+      }
+    }
+    for (int change = 0; change < 40; ++change) {
+      const std::size_t at = 688 + next(size - 688);
+      disk[at] = static_cast<std::uint8_t>(next(4) == 0 ? 0 : next(256));
+    }
+    disks.push_back(disk);
+  }
+  std::size_t revisits = 0;
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    SCOPED_TRACE("disk " + std::to_string(i));
+    const Json report = Report(disks[i]);
+    std::size_t count = 0;
+    for (const Json& image : report["images"]) {
+      for (const Json& track : image["tracks"]) {
+        count += track["sectors"].size();
+      }
+    }
+    const std::set<std::int64_t> listed = ListedHeaders(report);
+    std::int64_t cut = 64 * 164;  // the first track not listed, by image and track
+    for (const Json& problem : report["problems"]) {
+      if (problem["code"] == "report_cut") {
+        cut = problem["first_unlisted"]["image"].get<std::int64_t>() * 164 +
+              problem["first_unlisted"]["track"].get<std::int64_t>();
+      }
+    }
+    EXPECT_EQ(listed.size(), count);
+    for (const Json& image : report["images"]) {
+      for (const Json& track : image["tracks"]) {
+        for (const Json& problem : track["problems"]) {
+          if (problem["code"] == "walk_revisits" &&
+              problem["listed_in"]["image"].get<std::int64_t>() * 164 +
+                      problem["listed_in"]["track"].get<std::int64_t>() <
+                  cut) {
+            revisits += 1;
+            EXPECT_EQ(listed.count(problem["file_offset"].get<std::int64_t>()), 1u)
+                << "image " << image["index"] << " track " << track["track"];
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(revisits, 10u);
 }
 
 }  // namespace
