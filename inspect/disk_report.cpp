@@ -41,8 +41,27 @@ enum class ListingEnd {
 };
 
 // The problems and notes of a track the reader walks.
+// The words of a report's problems, or none where only their codes count.
+class Words {
+ public:
+  Words(const Language& language, bool on) : language(language), on(on) {}
+  bool On() const { return on; }
+  std::string Format(const char* text, std::initializer_list<std::string> args = {}) const {
+    return on ? language.Format(text, args) : std::string();
+  }
+  std::string Plural(const char* singular, const char* plural, std::uint64_t count,
+                     std::initializer_list<std::string> args = {}) const {
+    return on ? language.Plural(singular, plural, count, args) : std::string();
+  }
+
+ private:
+  const Language& language;
+  bool on;
+};
+
+// The problems and notes of a track the reader walks.
 void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
-                  std::int64_t fileSize, std::int32_t mediaType, const Language& language) {
+                  std::int64_t fileSize, std::int32_t mediaType, const Words& language) {
   const std::vector<SectorHeader>& sectors = report.sectors;
   const std::int32_t track = report.track;
   if (sectors.empty()) {
@@ -90,13 +109,14 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       counts[0] += 1;
     }
     std::vector<std::string> said;
-    for (const auto& [count, headers] : counts) {
+    for (const auto& [count, headers] : language.On() ? counts : decltype(counts)()) {
       said.push_back(language.Plural("%1$s (%2$s header)", "%1$s (%2$s headers)", headers,
                                      {Num(count), Num(headers)}));
     }
-    report.problems.push_back(MakeProblem(
-        "sector_count_disagrees",
-        language.Format("sector headers disagree on the sector count: %1$s", {List(said)})));
+    report.problems.push_back(
+        MakeProblem("sector_count_disagrees",
+                    language.Format("sector headers disagree on the sector count: %1$s",
+                                    {language.On() ? List(said) : std::string()})));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
@@ -110,7 +130,7 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     const d88::SectorId& id = sector.id;
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
-    const std::string r = "R" + Num(id.r);
+    const std::string r = language.On() ? "R" + Num(id.r) : std::string();
     if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != d88::SectorLength(id.n)) {
       wrongSize.push_back(
           language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
@@ -119,10 +139,10 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       wrongCylinder[{id.c, id.h}] += 1;
     }
     if (sector.deleted != 0) {
-      deleted.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.deleted), 2) + ")");
+      deleted.push_back(language.On() ? r + " (" + Hex(sector.deleted, 2) + ")" : r);
     }
     if (sector.status != 0) {
-      status.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.status), 2) + ")");
+      status.push_back(language.On() ? r + " (" + Hex(sector.status, 2) + ")" : r);
     }
   }
   const auto idsEnd = ids.begin() + static_cast<std::ptrdiff_t>(sectors.size());
@@ -143,7 +163,8 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   if (!wrongSize.empty()) {
     report.problems.push_back(
         MakeProblem("data_size_not_128_shl_n",
-                    language.Format("data size other than 128 << N: %1$s", {List(wrongSize)})));
+                    language.Format("data size other than 128 << N: %1$s",
+                                    {language.On() ? List(wrongSize) : std::string()})));
   }
   for (const auto& [ch, times] : wrongCylinder) {
     report.problems.push_back(MakeProblem(
@@ -154,12 +175,14 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
                          Num(track % 2)})));
   }
   if (!deleted.empty()) {
-    report.notes.push_back(
-        MakeProblem("deleted_data", language.Format("deleted-data mark: %1$s", {List(deleted)})));
+    report.notes.push_back(MakeProblem(
+        "deleted_data", language.Format("deleted-data mark: %1$s",
+                                        {language.On() ? List(deleted) : std::string()})));
   }
   if (!status.empty()) {
-    report.notes.push_back(
-        MakeProblem("fdc_status", language.Format("FDC status not 0: %1$s", {List(status)})));
+    report.notes.push_back(MakeProblem(
+        "fdc_status",
+        language.Format("FDC status not 0: %1$s", {language.On() ? List(status) : std::string()})));
   }
 }
 
@@ -228,6 +251,15 @@ std::optional<TrackRef> ListedSectors::Find(const std::vector<Packed>& headers,
 std::optional<TrackRef> ListedSectors::HeaderAt(std::int64_t position) const {
   std::optional<TrackRef> where = Find(settled, position);
   return where ? where : Find(recent, position);
+}
+
+std::optional<d88::TrackEnd> ListedSectors::NothingAt(std::int64_t position) const {
+  const auto found = nothing.find(position);
+  return found == nothing.end() ? std::nullopt : std::optional<d88::TrackEnd>(found->second);
+}
+
+void ListedSectors::RememberNothing(std::int64_t position, d88::TrackEnd end) {
+  nothing.emplace(position, end);
 }
 
 bool ListedSectors::InsideListed(std::int64_t position) const {
@@ -349,7 +381,8 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
 
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
                    ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit) {
+                   const std::function<bool(const TrackReport&)>& visit, TrackDetail detail) {
+  const Words words(language, detail == TrackDetail::WORDS);
   if (!image.selected) {
     return;
   }
@@ -392,9 +425,9 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
         if (where) {
           revisit = MakeProblem(
               "walk_revisits",
-              language.Format("from file offset %1$s on, the walk goes through the sectors of "
-                              "image %2$s track %3$s, which are listed there",
-                              {Num(start), Num(where->image), Num(where->track)}));
+              words.Format("from file offset %1$s on, the walk goes through the sectors of "
+                           "image %2$s track %3$s, which are listed there",
+                           {Num(start), Num(where->image), Num(where->track)}));
           revisit->listedIn = where;
           revisit->fileOffset = start;
         }
@@ -406,7 +439,12 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       // A track that starts at a listed header is not walked at all: tracks
       // that share one start cost one walk.
       d88::TrackEnd walked = d88::TrackEnd::STOPPED;
-      if (!revisits(trackStart)) {
+      // A start that listed nothing before lists nothing again: it is read
+      // once, however many tracks and sections come back to it.
+      const std::optional<d88::TrackEnd> nothing = listed.NothingAt(trackStart);
+      if (nothing) {
+        walked = *nothing;
+      } else if (!revisits(trackStart)) {
         // One sector more than is listed shows whether the walk goes on.
         walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
           if (tr.sectors.size() < MAX_LISTED_SECTORS) {
@@ -421,6 +459,9 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
           tr.sectors.push_back(header);
           return tr.sectors.size() <= MAX_LISTED_SECTORS;
         });
+      }
+      if (!nothing && !revisit && tr.sectors.empty()) {
+        listed.RememberNothing(trackStart, walked);
       }
       ListingEnd end = ListingEnd::COUNT_END;
       if (revisit) {
@@ -440,15 +481,15 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                                           fileSize),
                    self);
       }
-      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, language);
+      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, words);
       if (inside > 0) {
         Problem entered = MakeProblem(
             "walk_enters_sector_data",
-            language.Plural("%1$s sector header lies inside the bytes of sectors listed before, "
-                            "from file offset %2$s on; the walk goes on",
-                            "%1$s sector headers lie inside the bytes of sectors listed before, "
-                            "from file offset %2$s on; the walk goes on",
-                            inside, {Num(inside), Num(firstInside)}));
+            words.Plural("%1$s sector header lies inside the bytes of sectors listed before, "
+                         "from file offset %2$s on; the walk goes on",
+                         "%1$s sector headers lie inside the bytes of sectors listed before, "
+                         "from file offset %2$s on; the walk goes on",
+                         inside, {Num(inside), Num(firstInside)}));
         entered.fileOffset = firstInside;
         tr.problems.push_back(entered);
       }

@@ -84,6 +84,11 @@ class ListedSectors {
   // Records the sectors of one track's walk, in stored order, as listed
   // under `where`; their bytes end at `end`.
   void Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end, TrackRef where);
+  // How the walk from `position` ended where it listed nothing (its first
+  // header has a count of 0 or is cut short by the end of the file), once
+  // RememberNothing has been told.
+  std::optional<d88::TrackEnd> NothingAt(std::int64_t position) const;
+  void RememberNothing(std::int64_t position, d88::TrackEnd end);
   // The number of sectors listed so far.
   std::size_t Count() const { return settled.size() + recent.size(); }
 
@@ -98,7 +103,8 @@ class ListedSectors {
   // short one, which moves into the long one once it holds many.
   std::vector<Packed> settled;
   std::vector<Packed> recent;
-  std::map<std::int64_t, std::int64_t> covered;  // the listed bytes: start to end, disjoint
+  std::map<std::int64_t, std::int64_t> covered;   // the listed bytes: start to end, disjoint
+  std::map<std::int64_t, d88::TrackEnd> nothing;  // walks that listed nothing, by start
   // (file offset, track) of every walked track, by offset, then in the
   // file's order.
   std::vector<std::pair<std::int64_t, TrackRef>> trackStarts;
@@ -109,13 +115,21 @@ class ListedSectors {
 ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
                          const Language& language);
 
+// What a walk's track reports carry beyond their sectors.
+enum class TrackDetail {
+  WORDS,  // every problem and note in words
+  CODES,  // the codes of the problems and notes of the sectors, without words:
+          // for a section that shows only whether there are any
+};
+
 // Walks the tracks of `image`, which InspectImage must have selected last,
 // and hands `visit` the report of every non-zero track-table entry in track
 // order, one at a time, listing each sector not in `listed` and adding it
 // there. `visit` returns false to stop: no further track is walked.
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
                    ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit);
+                   const std::function<bool(const TrackReport&)>& visit,
+                   TrackDetail detail = TrackDetail::WORDS);
 
 // The name of a media-type byte ("2D", "2DD", "2HD", "1D", "1DD"), or an
 // empty string for any other value.

@@ -127,12 +127,15 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastTrack = -1;
-  InspectTracks(reader, image, file.size, listed, language, [&](const TrackReport& track) {
-    map[static_cast<std::size_t>(track.track)] =
-        track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
-    lastTrack = track.track;
-    return true;
-  });
+  InspectTracks(
+      reader, image, file.size, listed, language,
+      [&](const TrackReport& track) {
+        map[static_cast<std::size_t>(track.track)] =
+            track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
+        lastTrack = track.track;
+        return true;
+      },
+      TrackDetail::CODES);
   const std::int32_t lastCylinder = MapCylinders(lastTrack, marks) - 1;
 
   out << '\n'
@@ -268,28 +271,31 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
   const ImageReport image = InspectImage(reader, index, fileSize, language);
   const std::string columns =
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
-  InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
-    std::string lines =
-        "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
-        TrackLabel(track.track, language) + " " +
-        language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
-                        track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
-        "\n";
-    if (!track.sectors.empty()) {
-      lines += columns + "\n";
-    }
-    for (const d88::SectorHeader& sector : track.sectors) {
-      char line[96];
-      std::snprintf(line, sizeof line,
-                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n", sector.id.c,
-                    sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
-                    static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
-                    static_cast<unsigned>(sector.status));
-      lines += line;
-    }
-    lines.pop_back();
-    return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
-  });
+  InspectTracks(
+      reader, image, fileSize, listed, language,
+      [&](const TrackReport& track) {
+        std::string lines =
+            "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
+            TrackLabel(track.track, language) + " " +
+            language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
+                            track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
+            "\n";
+        if (!track.sectors.empty()) {
+          lines += columns + "\n";
+        }
+        for (const d88::SectorHeader& sector : track.sectors) {
+          char line[96];
+          std::snprintf(
+              line, sizeof line, "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n",
+              sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
+              static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
+              static_cast<unsigned>(sector.status));
+          lines += line;
+        }
+        lines.pop_back();
+        return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
+      },
+      TrackDetail::CODES);
 }
 
 }  // namespace
