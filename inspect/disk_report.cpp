@@ -102,7 +102,7 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       });
   if (!countsAgree) {
     std::map<std::int32_t, std::size_t> counts;
-    for (const SectorHeader& sector : sectors) {
+    for (const SectorHeader& sector : language.On() ? sectors : std::vector<SectorHeader>()) {
       counts[sector.sectorCount] += 1;
     }
     if (end == ListingEnd::ZERO_COUNT) {
@@ -136,7 +136,8 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
           language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
     }
     if (DoubleSided(mediaType) && 2 * id.c + id.h != track) {
-      wrongCylinder[{id.c, id.h}] += 1;
+      // Without words, one is as good as all.
+      wrongCylinder[language.On() ? std::pair<int, int>(id.c, id.h) : std::pair<int, int>()] += 1;
     }
     if (sector.deleted != 0) {
       deleted.push_back(language.On() ? r + " (" + Hex(sector.deleted, 2) + ")" : r);
@@ -159,6 +160,10 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
                                           {id.IdText(), Num(next - at)})));
     }
     at = next;
+    if (!language.On() && !report.problems.empty() &&
+        report.problems.back().code == "duplicate_id") {
+      break;  // without words, one is as good as all
+    }
   }
   if (!wrongSize.empty()) {
     report.problems.push_back(
@@ -495,6 +500,12 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       }
       if (revisit) {
         tr.problems.push_back(*revisit);
+      }
+    }
+    tr.work = WORK_PER_HEADER * (tr.sectors.size() + 1);
+    for (const std::vector<Problem>* said : {&tr.problems, &tr.notes}) {
+      for (const Problem& problem : *said) {
+        tr.work += problem.text.size();
       }
     }
     if (!visit(tr)) {

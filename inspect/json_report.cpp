@@ -159,6 +159,9 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   if (!budget.cut) {
     InspectTracks(reader, image, file.size, listed, options.language,
                   [&](const TrackReport& track) {
+                    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+                      return false;
+                    }
                     const std::size_t before = text.size();
                     if (!first) {
                       text += ',';
@@ -290,7 +293,8 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   }
   std::vector<Problem> problems = file.problems;
   if (budget.cut) {
-    problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, options.language));
+    problems.push_back(
+        ReportCut(*budget.cut, budget.Bound(), file.size, options.language, budget.workCut));
   }
   std::string list;
   AppendProblems(list, problems);

@@ -240,6 +240,9 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   if (!budget.cut) {
     InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
       const TrackRef at{image.index, track.track};
+      if (!budget.Charge(track.work, at)) {
+        return false;
+      }
       const std::string trackLabel = label + TrackLabel(track.track, language) + "  ";
       for (const Problem& problem : track.problems) {
         if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
@@ -274,6 +277,11 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
   InspectTracks(
       reader, image, fileSize, listed, language,
       [&](const TrackReport& track) {
+        // Its problems were charged in the Problems section.
+        if (!budget.Charge(WORK_PER_HEADER * (track.sectors.size() + 1),
+                           TrackRef{image.index, track.track})) {
+          return false;
+        }
         std::string lines =
             "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
             TrackLabel(track.track, language) + " " +
@@ -345,7 +353,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   }
   if (budget.cut) {
     out << '\n'
-        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language).text, 0) << '\n';
+        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language, budget.workCut).text, 0)
+        << '\n';
   }
   out.flush();
   if (!out) {
