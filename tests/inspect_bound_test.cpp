@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -308,6 +309,107 @@ TEST(SharedSectorsTest, EveryRevisitPointsAtAListedHeader) {
     }
   }
   EXPECT_GT(revisits, 10u);
+}
+
+// --- The work bound: what a report does stays in proportion to the file,
+// counted in bytes written and reads made, not in time.
+
+// 64 double-sided images of 64 KiB: tracks of 257 sectors of 16 bytes, each
+// with every problem and note a track can have, every number at its widest
+// (bench/make_crafted_disk's dense-tracks, smaller).
+Bytes DenseTracks() {
+  constexpr std::size_t IMAGE = 65536;
+  constexpr std::size_t PER_TRACK = 257;
+  Bytes bytes(64 * IMAGE, 0);
+  for (std::size_t image = 0; image < 64; ++image) {
+    const std::size_t start = image * IMAGE;
+    d88test::PutLe32(bytes, start + 0x1C, IMAGE);
+    for (std::size_t track = 0; 688 + (track + 1) * PER_TRACK * 16 <= IMAGE; ++track) {
+      const std::size_t first = 688 + track * PER_TRACK * 16;
+      d88test::PutLe32(bytes, start + 0x20 + 4 * track, static_cast<std::uint32_t>(first));
+      for (std::size_t i = 0; i < PER_TRACK; ++i) {
+        const std::size_t at = start + first + i * 16;
+        bytes[at] = static_cast<std::uint8_t>(255 - i % 128);          // C
+        bytes[at + 1] = static_cast<std::uint8_t>(255 - i / 128);      // H
+        bytes[at + 2] = static_cast<std::uint8_t>(255 - i / 2 % 128);  // R, each twice
+        bytes[at + 3] = 0xFF;                                          // N
+        d88test::PutLe16(bytes, at + 4, static_cast<std::uint16_t>(0xFFFF - i));
+        bytes[at + 6] = 0xFF;
+        bytes[at + 7] = 0xFF;
+        bytes[at + 8] = 0xFF;
+      }
+    }
+  }
+  return bytes;
+}
+
+// 64 images whose 164 tracks start, about eight at each place, at headers
+// with a sector count of 0; the places are 8 KiB apart, and one track's
+// start is never the next one's, so that each walk needs a read of its own.
+Bytes EmptyStarts() {
+  constexpr std::size_t IMAGE = 21 * 8192 + 8192;
+  Bytes bytes(64 * IMAGE, 0);
+  for (std::size_t image = 0; image < 64; ++image) {
+    const std::size_t start = image * IMAGE;
+    d88test::PutLe32(bytes, start + 0x1C, IMAGE);
+    for (std::size_t track = 0; track < 164; ++track) {
+      const std::size_t first = 8192 * (1 + track % 21);
+      d88test::PutLe32(bytes, start + 0x20 + 4 * track, static_cast<std::uint32_t>(first));
+      bytes[start + first + 2] = 1;  // R1, count 0
+    }
+  }
+  return bytes;
+}
+
+std::string InProcessReport(const std::filesystem::path& path, bool json) {
+  d88::D88Reader reader;
+  EXPECT_TRUE(reader.Open(d88test::Utf8(path).c_str()));
+  inspect::ReportOptions options;
+  options.sectors = true;
+  std::ostringstream out;
+  if (json) {
+    inspect::WriteJsonReport(reader, "disk.d88", options, out);
+  } else {
+    inspect::WriteTextReport(reader, "disk.d88", options, out);
+  }
+  return out.str();
+}
+
+// Tracks that say much for few bytes: the report stops listing them once
+// their work passes one unit per byte of the file and 1 MiB, well before
+// the byte bound (16 bytes a byte), and says so.
+TEST(WorkBoundTest, TracksThatSayMuchAreCutByTheWorkBudget) {
+  const Bytes disk = DenseTracks();
+  TempDir work;
+  d88test::WriteFile(work / "disk.d88", disk);
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    const std::string report = InProcessReport(work / "disk.d88", json);
+    // The work of the listed tracks, what the last one adds, and the rest.
+    EXPECT_LE(report.size(), 2 * disk.size() + 2 * 1024 * 1024);
+    EXPECT_NE(report.find(json ? "\"report_cut\"" : "would take longer to list"),
+              std::string::npos);
+  }
+}
+
+// Track starts that list nothing are read once a section, not once for
+// every track that starts there.
+TEST(WorkBoundTest, StartsThatListNothingAreReadOnce) {
+  const Bytes disk = EmptyStarts();
+  TempDir work;
+  d88test::WriteFile(work / "disk.d88", disk);
+  const std::size_t places = 64 * 21;
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    const d88test::ReadCounts reads =
+        d88test::ReadsDuring([&] { InProcessReport(work / "disk.d88", json); });
+    if (reads.calls == 0) {
+      GTEST_SKIP() << "this system does not count a process's reads";
+    }
+    // Three sections at most, each reading each place once, the checksums'
+    // pass in pieces of 128 KiB, the image headers and the outputs' runs.
+    EXPECT_LE(reads.calls, 3 * places + disk.size() / (128 * 1024) + 600) << reads.calls;
+  }
 }
 
 }  // namespace
