@@ -502,7 +502,7 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
         tr.problems.push_back(*revisit);
       }
     }
-    tr.work = WORK_PER_HEADER * (tr.sectors.size() + 1);
+    tr.work = WORK_PER_TRACK + WORK_PER_HEADER * tr.sectors.size();
     for (const std::vector<Problem>* said : {&tr.problems, &tr.notes}) {
       for (const Problem& problem : *said) {
         tr.work += problem.text.size();

@@ -42,12 +42,14 @@ struct TrackReport {
   std::vector<Problem> problems;  // errors: the reader may not get what was meant
   std::vector<Problem> notes;     // facts: deleted-data marks, FDC status
   // What the track cost to walk and costs to write, in the units of a
-  // report's work budget (TrackBudget): WORK_PER_HEADER for each header the
-  // walk read, and one for each byte of its problems' and notes' words.
+  // report's work budget (TrackBudget): WORK_PER_TRACK, WORK_PER_HEADER for
+  // each sector listed, and one for each byte of its problems' and notes'
+  // words.
   std::uint64_t work = 0;
 };
 
-inline constexpr std::uint64_t WORK_PER_HEADER = 32;
+inline constexpr std::uint64_t WORK_PER_TRACK = 16;
+inline constexpr std::uint64_t WORK_PER_HEADER = 256;
 
 struct ImageReport {
   std::int32_t index = 0;

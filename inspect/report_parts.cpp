@@ -32,7 +32,7 @@ TrackBudget::TrackBudget(const CountingStream& counted, std::uint64_t maxBytes,
     : counted(counted),
       bound(maxBytes != 0 ? maxBytes : ReportSizeBound(fileSize)),
       trackLimit(bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0),
-      workLimit(static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) +
+      workLimit(2 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) +
                 std::uint64_t{1024} * 1024) {}
 
 bool TrackBudget::Charge(std::uint64_t units, TrackRef at) {

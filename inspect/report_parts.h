@@ -67,11 +67,11 @@ class TrackBudget {
   std::uint64_t Bound() const { return bound; }
 
   // Counts the work of listing track `at` (TrackReport::work) in the
-  // report's work budget: one unit for each byte of the file and 1 MiB,
-  // which no report of a real file comes near (its tracks take a few
-  // units per byte of their sectors). False, with the report cut at `at`,
-  // once it would go past it: crafted tracks that say much for few bytes
-  // cost time that the byte bound alone does not hold.
+  // report's work budget: two units for each byte of the file and 1 MiB,
+  // which no report of a real file comes near (a header, WORK_PER_HEADER
+  // units, comes with at least 128 bytes of data and 16 of its own). False, with the report cut at
+  // `at`, once it would go past it: crafted tracks that say much for few bytes cost time that the
+  // byte bound alone does not hold.
   bool Charge(std::uint64_t work, TrackRef at);
 
   // The first track the report does not list, once there is one.

@@ -120,9 +120,11 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
 
 // --- 3. Track maps.
 
+// `budget` is the map's own: where its work runs out, the tracks not walked
+// are marked as having a problem (the report is cut before them).
 void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
-                   const RunMarks& marks, ListedSectors& listed, const Language& language,
-                   std::ostream& out) {
+                   const RunMarks& marks, ListedSectors& listed, TrackBudget& budget,
+                   const Language& language, std::ostream& out) {
   const ImageReport image = InspectImage(reader, index, file.size, language);
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
@@ -130,12 +132,24 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   InspectTracks(
       reader, image, file.size, listed, language,
       [&](const TrackReport& track) {
+        if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+          return false;
+        }
         map[static_cast<std::size_t>(track.track)] =
             track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
         lastTrack = track.track;
         return true;
       },
       TrackDetail::CODES);
+  if (budget.cut && image.selected) {
+    const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : 0;
+    for (std::int32_t track = std::max(from, lastTrack + 1); track < d88::TRACK_COUNT; ++track) {
+      if (reader.GetTrackOffset(track) != 0) {
+        map[static_cast<std::size_t>(track)] = '!';
+        lastTrack = track;
+      }
+    }
+  }
   const std::int32_t lastCylinder = MapCylinders(lastTrack, marks) - 1;
 
   out << '\n'
@@ -278,7 +292,7 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
       reader, image, fileSize, listed, language,
       [&](const TrackReport& track) {
         // Its problems were charged in the Problems section.
-        if (!budget.Charge(WORK_PER_HEADER * (track.sectors.size() + 1),
+        if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * track.sectors.size(),
                            TrackRef{image.index, track.track})) {
           return false;
         }
@@ -325,8 +339,10 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   WriteImageTable(reader, file, language, out);
   {
     ListedSectors listed(reader);
+    TrackBudget mapBudget(counted, options.maxBytes, file.size);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, language, out);
+      WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, mapBudget, language,
+                    out);
     }
   }
   if (file.imageCount > 0) {
