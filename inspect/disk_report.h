@@ -62,12 +62,6 @@ struct ImageReport {
   bool selected = false;  // its header could be read: its tracks can be walked
 };
 
-// A report lists at most this many sectors in all: where a track would go
-// past it, the report is cut (report_cut). No real file comes near it (64
-// images of 164 tracks of 26 sectors are 272,896); it keeps the memory of
-// the listed headers below 8 MiB.
-inline constexpr std::size_t MAX_REPORT_SECTORS = std::size_t{1} << 20;
-
 // The sectors that a report has listed, by the file offsets of their headers
 // and the file bytes they take (header and data), so that no sector is
 // listed twice. Where track walks share sectors (tracks that start at one
