@@ -285,7 +285,7 @@ TEST(SharedSectorsTest, EveryRevisitPointsAtAListedHeader) {
       }
     }
     const std::set<std::int64_t> listed = ListedHeaders(report);
-    std::int64_t cut = 64 * 164;  // the first track not listed, by image and track
+    std::int64_t cut = std::int64_t{64} * 164;  // the first track not listed, by image and track
     for (const Json& problem : report["problems"]) {
       if (problem["code"] == "report_cut") {
         cut = problem["first_unlisted"]["image"].get<std::int64_t>() * 164 +
@@ -386,7 +386,7 @@ TEST(WorkBoundTest, TracksThatSayMuchAreCutByTheWorkBudget) {
     SCOPED_TRACE(json ? "json" : "text");
     const std::string report = InProcessReport(work / "disk.d88", json);
     // The work of the listed tracks, what the last one adds, and the rest.
-    EXPECT_LE(report.size(), 2 * disk.size() + 2 * 1024 * 1024);
+    EXPECT_LE(report.size(), 2 * disk.size() + std::size_t{2} * 1024 * 1024);
     EXPECT_NE(report.find(json ? "\"report_cut\"" : "would take longer to list"),
               std::string::npos);
   }
@@ -398,7 +398,7 @@ TEST(WorkBoundTest, StartsThatListNothingAreReadOnce) {
   const Bytes disk = EmptyStarts();
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
-  const std::size_t places = 64 * 21;
+  const std::size_t places = std::size_t{64} * 21;
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "json" : "text");
     const d88test::ReadCounts reads =
@@ -408,7 +408,8 @@ TEST(WorkBoundTest, StartsThatListNothingAreReadOnce) {
     }
     // Three sections at most, each reading each place once, the checksums'
     // pass in pieces of 128 KiB, the image headers and the outputs' runs.
-    EXPECT_LE(reads.calls, 3 * places + disk.size() / (128 * 1024) + 600) << reads.calls;
+    EXPECT_LE(reads.calls, 3 * places + disk.size() / (std::size_t{128} * 1024) + 600)
+        << reads.calls;
   }
 }
 
