@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The inspector's cost on crafted files (bench/make_crafted_disk.cpp): for
-# each kind at 1, 4 and 16 MiB, and for each of ruraza-inspect, --json and
-# --sectors --json, the median wall time against `cat` of the same file in a
-# paired hyperfine run, the report's size and the peak memory, each against
+# each kind at 1, 16 and 64 MiB, and for each of ruraza-inspect, --sectors,
+# --json and --sectors --json, the median wall time against `cat` of the
+# same file in a paired hyperfine run, the report's size and the peak
+# memory, each against
 # its target: at most 50 ms plus 0.1 s per MiB, 16 bytes per input byte plus
 # 1 MiB, and 16 MB. Needs hyperfine and GNU time (/usr/bin/time); builds into
 # build-bench/ (Release).
@@ -25,12 +26,13 @@ median_ms() {  # FILE.csv ROW: the median of the command on ROW (1, 2, ...), in 
 printf '%-20s %4s  %-17s %9s %9s %6s %9s %11s %11s %9s\n' kind MiB form 'time ms' 'cat ms' ratio \
   'target ms' 'report B' 'target B' 'peak KiB'
 failed=0
-for kind in shared-start long-walks overlapping-images whole-file-walks; do
-  for mib in 1 4 16; do
+for kind in shared-start long-walks overlapping-images whole-file-walks dense-tracks \
+  empty-starts window-edge; do
+  for mib in 1 16 64; do
     disk="$work/$kind-$mib.d88"
     "$top/build-bench/make_crafted_disk" "$kind" "$mib" "$disk"
     bytes=$(stat -c %s "$disk")
-    for form in "" "--json" "--sectors --json"; do
+    for form in "" "--sectors" "--json" "--sectors --json"; do
       hyperfine -N --warmup 2 --runs 10 -i --export-csv "$work/run.csv" \
         "cat $disk" "$inspect $form $disk" >/dev/null 2>&1
       cat_ms=$(median_ms "$work/run.csv" 1)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Prints the figures of docs/performance.md for this machine: instruction
 # counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
-# ruraza-inspect on the 64-image benchmark file, ruraza-put -o on it against
-# cp and sync, the Google Benchmark
-# results, and the static ruraza (RURAZA_STATIC, built into build-static/)
+# ruraza-inspect on the 64-image benchmark file against cat and sha1sum,
+# ruraza-put -o on it against cp and sync, the Google Benchmark results, and
+# the static ruraza (RURAZA_STATIC, built into build-static/)
 # against /bin/true. Needs valgrind, hyperfine, /usr/bin/time and
 # libbenchmark-dev.
 # Run from the top of a clone:  bash bench/figures.sh [static]
@@ -97,18 +97,27 @@ PY
 /usr/bin/time -v "$bin" "$disk" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): /peak memory (KiB): /p'
 
 # ruraza-inspect --sectors --json on the 64-image benchmark file, paired with
-# reading the file through cat; both write to /dev/null.
+# reading the file through cat and hashing it with sha1sum, all three to
+# /dev/null, in three rounds (one run alone moves with the load of a shared
+# machine): the target is at most 0.6 times sha1sum.
 inspect="$OLDPWD/build-bench/ruraza-inspect"
 large="$work/large.d88"
 "$OLDPWD/build-bench/make_bench_disk" "$large"
-hyperfine --warmup 5 --runs 100 -N -i --export-json inspect.json \
-  "cat $large" "$inspect --sectors --json $large" >/dev/null 2>&1
+for round in 1 2 3; do
+  hyperfine --warmup 5 --runs 40 -N -i --export-json "inspect-$round.json" \
+    "cat $large" "sha1sum $large" "$inspect --sectors --json $large" >/dev/null 2>&1
+done
 python3 - <<'PY'
-import json
-cat, inspect = json.load(open("inspect.json"))["results"]
-print(f"median wall time, cat of the benchmark file: {cat['median'] * 1e3:.2f} ms")
-print(f"median wall time, ruraza-inspect --sectors --json on it: {inspect['median'] * 1e3:.2f} ms")
-print(f"ratio: {inspect['median'] / cat['median']:.2f}")
+import json, statistics
+ratios = []
+for round in (1, 2, 3):
+    cat, sha1sum, inspect = json.load(open(f"inspect-{round}.json"))["results"]
+    ratios.append(inspect["median"] / sha1sum["median"])
+    print(f"median wall time, cat {cat['median'] * 1e3:.2f} ms, sha1sum "
+          f"{sha1sum['median'] * 1e3:.2f} ms, ruraza-inspect --sectors --json "
+          f"{inspect['median'] * 1e3:.2f} ms, ratio to sha1sum {ratios[-1]:.2f}")
+print(f"ruraza-inspect to sha1sum: median of the ratios {statistics.median(ratios):.2f}, "
+      f"best {min(ratios):.2f}")
 PY
 for file in "$large" "$disk"; do
   # Exit status 1 on the benchmark file: its sectors are not ruraza's.

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace inspect {
 
@@ -41,6 +43,31 @@ class Checksummer {
 
 // The checksums of `bytes`.
 Checksums ChecksumsOf(const std::uint8_t* bytes, std::size_t size);
+
+// Bytes [offset, end) of a file.
+struct ByteSpan {
+  std::int64_t offset = 0;
+  std::int64_t end = 0;
+};
+
+// Reads up to `length` bytes at `offset` into `buffer`: the count read, 0 or
+// less at the end of the file or on a failure.
+using ReadBytes =
+    std::function<std::int32_t(std::int64_t offset, std::uint8_t* buffer, std::int32_t length)>;
+
+struct FileChecksums {
+  Checksums file;                // of the bytes read, from offset 0 on
+  std::vector<Checksums> spans;  // of each span's bytes, in the order given
+};
+
+// The checksums of a file of `size` bytes and of `spans` of it (in file
+// order, not overlapping; empty spans have empty bytes), from one read of
+// every byte in pieces of fixed size: memory stays flat whatever the size.
+// Where threads are at hand the file's digest is computed on a thread of
+// its own while this one reads and computes the spans'. Reading stops at
+// the first read that gives nothing.
+FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
+                           const std::vector<ByteSpan>& spans);
 
 }  // namespace inspect
 

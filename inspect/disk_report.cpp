@@ -41,8 +41,27 @@ enum class ListingEnd {
 };
 
 // The problems and notes of a track the reader walks.
+// The words of a report's problems, or none where only their codes count.
+class Words {
+ public:
+  Words(const Language& language, bool on) : language(language), on(on) {}
+  bool On() const { return on; }
+  std::string Format(const char* text, std::initializer_list<std::string> args = {}) const {
+    return on ? language.Format(text, args) : std::string();
+  }
+  std::string Plural(const char* singular, const char* plural, std::uint64_t count,
+                     std::initializer_list<std::string> args = {}) const {
+    return on ? language.Plural(singular, plural, count, args) : std::string();
+  }
+
+ private:
+  const Language& language;
+  bool on;
+};
+
+// The problems and notes of a track the reader walks.
 void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
-                  std::int64_t fileSize, std::int32_t mediaType, const Language& language) {
+                  std::int64_t fileSize, std::int32_t mediaType, const Words& language) {
   const std::vector<SectorHeader>& sectors = report.sectors;
   const std::int32_t track = report.track;
   if (sectors.empty()) {
@@ -83,20 +102,21 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       });
   if (!countsAgree) {
     std::map<std::int32_t, std::size_t> counts;
-    for (const SectorHeader& sector : sectors) {
+    for (const SectorHeader& sector : language.On() ? sectors : std::vector<SectorHeader>()) {
       counts[sector.sectorCount] += 1;
     }
     if (end == ListingEnd::ZERO_COUNT) {
       counts[0] += 1;
     }
     std::vector<std::string> said;
-    for (const auto& [count, headers] : counts) {
+    for (const auto& [count, headers] : language.On() ? counts : decltype(counts)()) {
       said.push_back(language.Plural("%1$s (%2$s header)", "%1$s (%2$s headers)", headers,
                                      {Num(count), Num(headers)}));
     }
-    report.problems.push_back(MakeProblem(
-        "sector_count_disagrees",
-        language.Format("sector headers disagree on the sector count: %1$s", {List(said)})));
+    report.problems.push_back(
+        MakeProblem("sector_count_disagrees",
+                    language.Format("sector headers disagree on the sector count: %1$s",
+                                    {language.On() ? List(said) : std::string()})));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
@@ -110,19 +130,20 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     const d88::SectorId& id = sector.id;
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
-    const std::string r = "R" + Num(id.r);
+    const std::string r = language.On() ? "R" + Num(id.r) : std::string();
     if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != d88::SectorLength(id.n)) {
       wrongSize.push_back(
           language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
     }
     if (DoubleSided(mediaType) && 2 * id.c + id.h != track) {
-      wrongCylinder[{id.c, id.h}] += 1;
+      // Without words, one is as good as all.
+      wrongCylinder[language.On() ? std::pair<int, int>(id.c, id.h) : std::pair<int, int>()] += 1;
     }
     if (sector.deleted != 0) {
-      deleted.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.deleted), 2) + ")");
+      deleted.push_back(language.On() ? r + " (" + Hex(sector.deleted, 2) + ")" : r);
     }
     if (sector.status != 0) {
-      status.push_back(r + " (" + Hex(static_cast<std::uint32_t>(sector.status), 2) + ")");
+      status.push_back(language.On() ? r + " (" + Hex(sector.status, 2) + ")" : r);
     }
   }
   const auto idsEnd = ids.begin() + static_cast<std::ptrdiff_t>(sectors.size());
@@ -139,11 +160,16 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
                                           {id.IdText(), Num(next - at)})));
     }
     at = next;
+    if (!language.On() && !report.problems.empty() &&
+        report.problems.back().code == "duplicate_id") {
+      break;  // without words, one is as good as all
+    }
   }
   if (!wrongSize.empty()) {
     report.problems.push_back(
         MakeProblem("data_size_not_128_shl_n",
-                    language.Format("data size other than 128 << N: %1$s", {List(wrongSize)})));
+                    language.Format("data size other than 128 << N: %1$s",
+                                    {language.On() ? List(wrongSize) : std::string()})));
   }
   for (const auto& [ch, times] : wrongCylinder) {
     report.problems.push_back(MakeProblem(
@@ -154,12 +180,14 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
                          Num(track % 2)})));
   }
   if (!deleted.empty()) {
-    report.notes.push_back(
-        MakeProblem("deleted_data", language.Format("deleted-data mark: %1$s", {List(deleted)})));
+    report.notes.push_back(MakeProblem(
+        "deleted_data", language.Format("deleted-data mark: %1$s",
+                                        {language.On() ? List(deleted) : std::string()})));
   }
   if (!status.empty()) {
-    report.notes.push_back(
-        MakeProblem("fdc_status", language.Format("FDC status not 0: %1$s", {List(status)})));
+    report.notes.push_back(MakeProblem(
+        "fdc_status",
+        language.Format("FDC status not 0: %1$s", {language.On() ? List(status) : std::string()})));
   }
 }
 
@@ -193,27 +221,90 @@ std::optional<TrackRef> ListedSectors::TrackStartingAt(std::int64_t position) co
   return found->second;
 }
 
-std::optional<TrackRef> ListedSectors::Overlap(std::int64_t start, std::int64_t end) const {
-  if (end <= start) {
-    end = start + 1;  // an empty range still lies at its start
+namespace {
+
+// Where `recent` holds more listed headers than this, they move to
+// `settled`: a track costs at most this many moves, and the moves to
+// `settled` come once for this many headers.
+constexpr std::size_t RECENT_HEADERS = 16384;
+
+// Merges the two sorted parts of `list`, split at `middle`.
+void MergeSorted(std::vector<std::uint64_t>& list, std::ptrdiff_t middle) {
+  if (middle > 0 && middle < static_cast<std::ptrdiff_t>(list.size()) &&
+      list[static_cast<std::size_t>(middle) - 1] > list[static_cast<std::size_t>(middle)]) {
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end());
   }
-  auto next = ranges.upper_bound(start);
-  if (next != ranges.begin()) {
-    const auto previous = std::prev(next);
-    if (previous->second.end > start) {
-      return previous->second.where;
-    }
-  }
-  if (next != ranges.end() && next->first < end) {
-    return next->second.where;
-  }
-  return std::nullopt;
 }
 
-void ListedSectors::Add(std::int64_t start, std::int64_t end, TrackRef where) {
-  if (end > start) {
-    ranges[start] = Range{end, where};
+}  // namespace
+
+ListedSectors::Packed ListedSectors::Pack(std::int64_t position, TrackRef where) {
+  return static_cast<Packed>(position) << 16 | static_cast<Packed>(where.image) << 8 |
+         static_cast<Packed>(where.track);
+}
+
+std::optional<TrackRef> ListedSectors::Find(const std::vector<Packed>& headers,
+                                            std::int64_t position) const {
+  const auto found = std::lower_bound(headers.begin(), headers.end(), Pack(position, {0, 0}));
+  if (found == headers.end() || static_cast<std::int64_t>(*found >> 16) != position) {
+    return std::nullopt;
   }
+  return TrackRef{static_cast<std::int32_t>(*found >> 8 & 0xFF),
+                  static_cast<std::int32_t>(*found & 0xFF)};
+}
+
+std::optional<TrackRef> ListedSectors::HeaderAt(std::int64_t position) const {
+  std::optional<TrackRef> where = Find(settled, position);
+  return where ? where : Find(recent, position);
+}
+
+std::optional<d88::TrackEnd> ListedSectors::NothingAt(std::int64_t position) const {
+  const auto found = nothing.find(position);
+  return found == nothing.end() ? std::nullopt : std::optional<d88::TrackEnd>(found->second);
+}
+
+void ListedSectors::RememberNothing(std::int64_t position, d88::TrackEnd end) {
+  nothing.emplace(position, end);
+}
+
+bool ListedSectors::InsideListed(std::int64_t position) const {
+  const auto next = covered.upper_bound(position);
+  return next != covered.begin() && std::prev(next)->second > position;
+}
+
+void ListedSectors::Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end,
+                        TrackRef where) {
+  if (sectors.empty()) {
+    return;
+  }
+  // A walk's headers lie in increasing order: appended, then merged.
+  const auto middle = static_cast<std::ptrdiff_t>(recent.size());
+  for (const d88::SectorHeader& sector : sectors) {
+    recent.push_back(Pack(sector.fileOffset, where));
+  }
+  MergeSorted(recent, middle);
+  if (recent.size() > RECENT_HEADERS) {
+    const auto size = static_cast<std::ptrdiff_t>(settled.size());
+    settled.insert(settled.end(), recent.begin(), recent.end());
+    MergeSorted(settled, size);
+    recent.clear();
+  }
+
+  // The bytes, joined with those they overlap or touch.
+  std::int64_t start = sectors.front().fileOffset;
+  if (end <= start) {
+    return;
+  }
+  auto at = covered.upper_bound(start);
+  if (at != covered.begin() && std::prev(at)->second >= start) {
+    --at;
+  }
+  while (at != covered.end() && at->first <= end) {
+    start = std::min(start, at->first);
+    end = std::max(end, at->second);
+    at = covered.erase(at);
+  }
+  covered.emplace(start, end);
 }
 
 std::string MediaTypeName(std::int32_t mediaType) {
@@ -295,7 +386,8 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
 
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
                    ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit) {
+                   const std::function<bool(const TrackReport&)>& visit, TrackDetail detail) {
+  const Words words(language, detail == TrackDetail::WORDS);
   if (!image.selected) {
     return;
   }
@@ -326,40 +418,55 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                           {Num(tr.entry), Num(image.diskSize)})));
     } else {
       const std::int64_t trackStart = image.offset + held;
+      const TrackRef self{image.index, track};
       std::optional<Problem> revisit;
-      // True when a sector at [start, end) belongs to another track: it lies
-      // in bytes listed before, or another track starts there.
-      const auto revisits = [&](std::int64_t start, std::int64_t end) {
-        std::optional<TrackRef> where = listed.Overlap(start, end);
+      // True when the walk stops listing at the header at `start`: it is
+      // listed already, or another track starts there.
+      const auto revisits = [&](std::int64_t start) {
+        std::optional<TrackRef> where = listed.HeaderAt(start);
         if (!where && start != trackStart) {
           where = listed.TrackStartingAt(start);
         }
         if (where) {
           revisit = MakeProblem(
               "walk_revisits",
-              language.Format("from file offset %1$s on, the walk goes through the sectors of "
-                              "image %2$s track %3$s, which are listed there",
-                              {Num(start), Num(where->image), Num(where->track)}));
+              words.Format("from file offset %1$s on, the walk goes through the sectors of "
+                           "image %2$s track %3$s, which are listed there",
+                           {Num(start), Num(where->image), Num(where->track)}));
           revisit->listedIn = where;
           revisit->fileOffset = start;
         }
         return where.has_value();
       };
-      // A track that starts where another's listed sectors lie is not
-      // walked at all: tracks that share one start cost one walk.
+      // Headers that lie inside the bytes of sectors listed before.
+      std::int64_t firstInside = -1;
+      std::size_t inside = 0;
+      // A track that starts at a listed header is not walked at all: tracks
+      // that share one start cost one walk.
       d88::TrackEnd walked = d88::TrackEnd::STOPPED;
-      if (!revisits(trackStart, trackStart + d88::SECTOR_HEADER_SIZE)) {
+      // A start that listed nothing before lists nothing again: it is read
+      // once, however many tracks and sections come back to it.
+      const std::optional<d88::TrackEnd> nothing = listed.NothingAt(trackStart);
+      if (nothing) {
+        walked = *nothing;
+      } else if (!revisits(trackStart)) {
         // One sector more than is listed shows whether the walk goes on.
         walked = reader.ReadSectorHeaders(track, [&](const SectorHeader& header) {
-          const std::int64_t start = header.fileOffset;
-          const std::int64_t end =
-              std::min<std::int64_t>(start + d88::SECTOR_HEADER_SIZE + header.dataSize, fileSize);
-          if (tr.sectors.size() < MAX_LISTED_SECTORS && revisits(start, end)) {
-            return false;
+          if (tr.sectors.size() < MAX_LISTED_SECTORS) {
+            if (revisits(header.fileOffset)) {
+              return false;
+            }
+            if (listed.InsideListed(header.fileOffset)) {
+              firstInside = inside == 0 ? header.fileOffset : firstInside;
+              inside += 1;
+            }
           }
           tr.sectors.push_back(header);
           return tr.sectors.size() <= MAX_LISTED_SECTORS;
         });
+      }
+      if (!nothing && !revisit && tr.sectors.empty()) {
+        listed.RememberNothing(trackStart, walked);
       }
       ListingEnd end = ListingEnd::COUNT_END;
       if (revisit) {
@@ -374,14 +481,31 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       }
       if (!tr.sectors.empty()) {
         const SectorHeader& last = tr.sectors.back();
-        listed.Add(tr.sectors.front().fileOffset,
+        listed.Add(tr.sectors,
                    std::min<std::int64_t>(last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize,
                                           fileSize),
-                   TrackRef{image.index, track});
+                   self);
       }
-      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, language);
+      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, words);
+      if (inside > 0) {
+        Problem entered = MakeProblem(
+            "walk_enters_sector_data",
+            words.Plural("%1$s sector header lies inside the bytes of sectors listed before, "
+                         "from file offset %2$s on; the walk goes on",
+                         "%1$s sector headers lie inside the bytes of sectors listed before, "
+                         "from file offset %2$s on; the walk goes on",
+                         inside, {Num(inside), Num(firstInside)}));
+        entered.fileOffset = firstInside;
+        tr.problems.push_back(entered);
+      }
       if (revisit) {
         tr.problems.push_back(*revisit);
+      }
+    }
+    tr.work = WORK_PER_TRACK + WORK_PER_HEADER * tr.sectors.size();
+    for (const std::vector<Problem>* said : {&tr.problems, &tr.notes}) {
+      for (const Problem& problem : *said) {
+        tr.work += problem.text.size();
       }
     }
     if (!visit(tr)) {

@@ -41,7 +41,15 @@ struct TrackReport {
   std::vector<d88::SectorHeader> sectors;
   std::vector<Problem> problems;  // errors: the reader may not get what was meant
   std::vector<Problem> notes;     // facts: deleted-data marks, FDC status
+  // What the track cost to walk and costs to write, in the units of a
+  // report's work budget (TrackBudget): WORK_PER_TRACK, WORK_PER_HEADER for
+  // each sector listed, and one for each byte of its problems' and notes'
+  // words.
+  std::uint64_t work = 0;
 };
+
+inline constexpr std::uint64_t WORK_PER_TRACK = 16;
+inline constexpr std::uint64_t WORK_PER_HEADER = 256;
 
 struct ImageReport {
   std::int32_t index = 0;
@@ -54,14 +62,14 @@ struct ImageReport {
   bool selected = false;  // its header could be read: its tracks can be walked
 };
 
-// The sectors that a report has listed, by the file bytes they take (header
-// and data), so that no sector is listed twice. Where track walks share
-// sectors (tracks that start at one place, a walk that goes on past its
-// track's sectors into the next track's, images that overlap: only crafted
-// or damaged files do that), a walk stops listing where it reaches another
-// track's start or bytes listed before, and refers to that track instead.
-// The listed ranges never overlap, so a report lists at most one sector per
-// 16 bytes of the file.
+// The sectors that a report has listed, by the file offsets of their headers
+// and the file bytes they take (header and data), so that no sector is
+// listed twice. Where track walks share sectors (tracks that start at one
+// place, a walk that goes on past its track's sectors into the next
+// track's, images that overlap: only crafted or damaged files do that), a
+// walk stops listing where it reaches a header listed before or another
+// track's start, and refers to that track instead; a walk whose header lies
+// inside the bytes of a sector listed before goes on listing, and says so.
 class ListedSectors {
  public:
   // Nothing listed yet, for the file open in `reader`: learns where the
@@ -70,17 +78,35 @@ class ListedSectors {
   explicit ListedSectors(d88::D88Reader& reader);
   // The first track in the file's order whose walk starts at `position`.
   std::optional<TrackRef> TrackStartingAt(std::int64_t position) const;
-  // The track that listed bytes within [start, end), if any.
-  std::optional<TrackRef> Overlap(std::int64_t start, std::int64_t end) const;
-  // Records [start, end) as listed under `where`.
-  void Add(std::int64_t start, std::int64_t end, TrackRef where);
+  // The track that listed the sector whose header is at `position`, if any.
+  std::optional<TrackRef> HeaderAt(std::int64_t position) const;
+  // True when `position` lies inside the bytes of a listed sector (not at
+  // its header's first byte).
+  bool InsideListed(std::int64_t position) const;
+  // Records the sectors of one track's walk, in stored order, as listed
+  // under `where`; their bytes end at `end`.
+  void Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end, TrackRef where);
+  // How the walk from `position` ended where it listed nothing (its first
+  // header has a count of 0 or is cut short by the end of the file), once
+  // RememberNothing has been told.
+  std::optional<d88::TrackEnd> NothingAt(std::int64_t position) const;
+  void RememberNothing(std::int64_t position, d88::TrackEnd end);
+  // The number of sectors listed so far.
+  std::size_t Count() const { return settled.size() + recent.size(); }
 
  private:
-  struct Range {
-    std::int64_t end;
-    TrackRef where;
-  };
-  std::map<std::int64_t, Range> ranges;  // by start
+  // A listed header: its file offset above the bits of the image and the
+  // track that list it.
+  using Packed = std::uint64_t;
+  static Packed Pack(std::int64_t position, TrackRef where);
+  std::optional<TrackRef> Find(const std::vector<Packed>& headers, std::int64_t position) const;
+
+  // Sorted, in two lists: adding a track's headers merges them into the
+  // short one, which moves into the long one once it holds many.
+  std::vector<Packed> settled;
+  std::vector<Packed> recent;
+  std::map<std::int64_t, std::int64_t> covered;   // the listed bytes: start to end, disjoint
+  std::map<std::int64_t, d88::TrackEnd> nothing;  // walks that listed nothing, by start
   // (file offset, track) of every walked track, by offset, then in the
   // file's order.
   std::vector<std::pair<std::int64_t, TrackRef>> trackStarts;
@@ -91,13 +117,21 @@ class ListedSectors {
 ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
                          const Language& language);
 
+// What a walk's track reports carry beyond their sectors.
+enum class TrackDetail {
+  WORDS,  // every problem and note in words
+  CODES,  // the codes of the problems and notes of the sectors, without words:
+          // for a section that shows only whether there are any
+};
+
 // Walks the tracks of `image`, which InspectImage must have selected last,
 // and hands `visit` the report of every non-zero track-table entry in track
 // order, one at a time, listing each sector not in `listed` and adding it
 // there. `visit` returns false to stop: no further track is walked.
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
                    ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit);
+                   const std::function<bool(const TrackReport&)>& visit,
+                   TrackDetail detail = TrackDetail::WORDS);
 
 // The name of a media-type byte ("2D", "2DD", "2HD", "1D", "1DD"), or an
 // empty string for any other value.

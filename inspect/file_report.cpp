@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "extract/extraction.h"
 #include "inspect/disk_order.h"
@@ -15,12 +16,7 @@ namespace inspect {
 
 namespace {
 
-constexpr std::int32_t CHUNK_SIZE = 256 * 1024;
-
-struct ImageSpan {
-  std::int64_t offset = 0;
-  std::int64_t end = 0;  // of its bytes in the file
-};
+using ImageSpan = ByteSpan;  // of an image's bytes in the file
 
 std::string JoinCommand(JoinAdvice advice) {
   switch (advice) {
@@ -399,34 +395,12 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   // Checksums: the file and each image in one pass. Images follow one
   // another without overlapping, so their spans are in file order.
   if (HaveChecksums() && report.size >= 0) {
-    Checksummer whole;
-    std::vector<Checksummer> images(spans.size());
-    // Not cleared first: every byte used is read into it.
-    const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
-    std::size_t image = 0;
-    for (std::int64_t at = 0; at < report.size;) {
-      const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), CHUNK_SIZE);
-      if (got <= 0) {
-        break;
-      }
-      const std::int64_t end = at + got;
-      whole.Add(chunk.get(), static_cast<std::size_t>(got));
-      while (image < spans.size() && spans[image].end <= at) {
-        ++image;
-      }
-      for (std::size_t j = image; j < spans.size() && spans[j].offset < end; ++j) {
-        const std::int64_t from = std::max(at, spans[j].offset);
-        const std::int64_t to = std::min(end, spans[j].end);
-        if (to > from) {
-          images[j].Add(chunk.get() + (from - at), static_cast<std::size_t>(to - from));
-        }
-      }
-      at = end;
-    }
-    report.checksums = whole.Finish();
-    for (Checksummer& checksummer : images) {
-      report.imageChecksums.push_back(checksummer.Finish());
-    }
+    FileChecksums sums =
+        ChecksumFile([&](std::int64_t at, std::uint8_t* bytes,
+                         std::int32_t length) { return reader.ReadFileBytes(at, bytes, length); },
+                     report.size, spans);
+    report.checksums = sums.file;
+    report.imageChecksums = std::move(sums.spans);
   } else {
     report.imageChecksums.resize(spans.size());
   }

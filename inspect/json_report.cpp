@@ -70,6 +70,9 @@ void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
       AppendTrackRef(text, *problem.listedIn);
       text += ",\"file_offset\":";
       AppendNumber(text, problem.fileOffset);
+    } else if (problem.fileOffset >= 0) {
+      text += ",\"file_offset\":";
+      AppendNumber(text, problem.fileOffset);
     }
     if (problem.firstUnlisted) {
       text += ",\"first_unlisted\":";
@@ -167,6 +170,9 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   if (!budget.cut) {
     InspectTracks(reader, image, file.size, listed, options.language,
                   [&](const TrackReport& track) {
+                    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+                      return false;
+                    }
                     const std::size_t before = text.size();
                     if (!first) {
                       text += ',';
@@ -305,7 +311,8 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
     problems.insert(problems.end(), late.begin(), late.end());
   }
   if (budget.cut) {
-    problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, options.language));
+    problems.push_back(
+        ReportCut(*budget.cut, budget.Bound(), file.size, options.language, budget.workCut));
   }
   std::string list;
   AppendProblems(list, problems);

@@ -28,6 +28,8 @@ struct Problem {
   std::string command;
   // walk_revisits: the track under which the sectors that the walk meets
   // were listed, and the file offset of the header where it meets them.
+  // walk_enters_sector_data: the file offset alone (of the first header
+  // inside bytes listed before).
   std::optional<TrackRef> listedIn;
   std::int64_t fileOffset = -1;
   // report_cut: the first track the report does not list.

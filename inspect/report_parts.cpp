@@ -31,15 +31,35 @@ TrackBudget::TrackBudget(const CountingStream& counted, std::uint64_t maxBytes,
                          std::int64_t fileSize)
     : counted(counted),
       bound(maxBytes != 0 ? maxBytes : ReportSizeBound(fileSize)),
-      trackLimit(bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0) {}
+      trackLimit(bound > REPORT_RESERVE ? bound - REPORT_RESERVE : 0),
+      workLimit(2 * static_cast<std::uint64_t>(fileSize > 0 ? fileSize : 0) +
+                std::uint64_t{1024} * 1024) {}
 
-Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
-                  const Language& language) {
+bool TrackBudget::Charge(std::uint64_t units, TrackRef at) {
+  if (cut) {
+    return false;
+  }
+  work += units;
+  if (work > workLimit) {
+    cut = at;
+    workCut = true;
+    return false;
+  }
+  return true;
+}
+
+Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, const Language& language,
+                  bool work) {
   Problem problem;
   problem.code = "report_cut";
   const std::initializer_list<std::string> args = {Num(at.image), Num(at.track), Num(bound)};
   problem.text =
-      bound == ReportSizeBound(fileSize)
+      work ? language.Format(
+                 "The report lists no tracks from image %1$s track %2$s on: their sectors and "
+                 "problems would take longer to list than a file of this size may take. Only a "
+                 "crafted or badly damaged file has so many tracks with so much to say.",
+                 {Num(at.image), Num(at.track)})
+      : bound == ReportSizeBound(fileSize)
           ? language.Format(
                 "The report lists no tracks from image %1$s track %2$s on: listing them would "
                 "take it past %3$s bytes (16 bytes for each byte of the file and 1 MiB). Only a "

@@ -66,21 +66,34 @@ class TrackBudget {
   // The report's bound in bytes.
   std::uint64_t Bound() const { return bound; }
 
+  // Counts the work of listing track `at` (TrackReport::work) in the
+  // report's work budget: two units for each byte of the file and 1 MiB,
+  // which no report of a real file comes near (a header, WORK_PER_HEADER
+  // units, comes with at least 128 bytes of data and 16 of its own). False, with the report cut at
+  // `at`, once it would go past it: crafted tracks that say much for few bytes cost time that the
+  // byte bound alone does not hold.
+  bool Charge(std::uint64_t work, TrackRef at);
+
   // The first track the report does not list, once there is one.
   std::optional<TrackRef> cut;
+  // The cut is the work budget's, not the bound's.
+  bool workCut = false;
 
  private:
   const CountingStream& counted;
   std::uint64_t bound;
   std::uint64_t trackLimit;  // the count of bytes written that the tracks may reach
+  std::uint64_t work = 0;
+  std::uint64_t workLimit;
 };
 
 // The problem report_cut: the report lists no more tracks from `at` on, to
 // stay within `bound` bytes; its words say why when that is the default
 // bound of a file of `fileSize` bytes (ReportSizeBound), and give the number
-// alone for a bound its caller set.
-Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize,
-                  const Language& language);
+// alone for a bound its caller set. With `work`, to stay within its work
+// budget instead (TrackBudget::Charge).
+Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, const Language& language,
+                  bool work = false);
 
 // What the runs do in each track of one image: '^' a run reads it, 'x' a run
 // stops there, ' ' neither.

@@ -132,19 +132,36 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
 
 // --- 3. Track maps.
 
+// `budget` is the map's own: where its work runs out, the tracks not walked
+// are marked as having a problem (the report is cut before them).
 void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
-                   const RunMarks& marks, ListedSectors& listed, const Language& language,
-                   std::ostream& out) {
+                   const RunMarks& marks, ListedSectors& listed, TrackBudget& budget,
+                   const Language& language, std::ostream& out) {
   const ImageReport image = InspectImage(reader, index, file.size, language);
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastTrack = -1;
-  InspectTracks(reader, image, file.size, listed, language, [&](const TrackReport& track) {
-    map[static_cast<std::size_t>(track.track)] =
-        track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
-    lastTrack = track.track;
-    return true;
-  });
+  InspectTracks(
+      reader, image, file.size, listed, language,
+      [&](const TrackReport& track) {
+        if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+          return false;
+        }
+        map[static_cast<std::size_t>(track.track)] =
+            track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
+        lastTrack = track.track;
+        return true;
+      },
+      TrackDetail::CODES);
+  if (budget.cut && image.selected) {
+    const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : 0;
+    for (std::int32_t track = std::max(from, lastTrack + 1); track < d88::TRACK_COUNT; ++track) {
+      if (reader.GetTrackOffset(track) != 0) {
+        map[static_cast<std::size_t>(track)] = '!';
+        lastTrack = track;
+      }
+    }
+  }
   const std::int32_t lastCylinder = MapCylinders(lastTrack, marks) - 1;
 
   out << '\n'
@@ -324,6 +341,20 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
     TrackRun run;
     bool going = true;
     InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
+      if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+        // The tracks before this one still get their lines: the cut names
+        // this track as the first one not listed, unless those lines reach
+        // the byte bound first.
+        const std::optional<TrackRef> workCut = budget.cut;
+        budget.cut.reset();
+        if (flush(run)) {
+          budget.cut = workCut;
+        } else {
+          budget.workCut = false;
+        }
+        going = false;
+        return false;
+      }
       if (track.problems.empty() && track.notes.empty()) {
         going = flush(run);
         run = TrackRun{};
@@ -355,28 +386,36 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
   const ImageReport image = InspectImage(reader, index, fileSize, language);
   const std::string columns =
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
-  InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
-    std::string lines =
-        "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
-        TrackLabel(track.track, language) + " " +
-        language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
-                        track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
-        "\n";
-    if (!track.sectors.empty()) {
-      lines += columns + "\n";
-    }
-    for (const d88::SectorHeader& sector : track.sectors) {
-      char line[96];
-      std::snprintf(line, sizeof line,
-                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n", sector.id.c,
-                    sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
-                    static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
-                    static_cast<unsigned>(sector.status));
-      lines += line;
-    }
-    lines.pop_back();
-    return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
-  });
+  InspectTracks(
+      reader, image, fileSize, listed, language,
+      [&](const TrackReport& track) {
+        // Its problems were charged in the Problems section.
+        if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * track.sectors.size(),
+                           TrackRef{image.index, track.track})) {
+          return false;
+        }
+        std::string lines =
+            "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
+            TrackLabel(track.track, language) + " " +
+            language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
+                            track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
+            "\n";
+        if (!track.sectors.empty()) {
+          lines += columns + "\n";
+        }
+        for (const d88::SectorHeader& sector : track.sectors) {
+          char line[96];
+          std::snprintf(
+              line, sizeof line, "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n",
+              sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
+              static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
+              static_cast<unsigned>(sector.status));
+          lines += line;
+        }
+        lines.pop_back();
+        return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
+      },
+      TrackDetail::CODES);
 }
 
 }  // namespace
@@ -398,8 +437,10 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   WriteImageTable(reader, file, language, out);
   {
     ListedSectors listed(reader);
+    TrackBudget mapBudget(counted, options.maxBytes, file.size);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, language, out);
+      WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, mapBudget, language,
+                    out);
     }
   }
   if (file.imageCount > 0) {
@@ -430,7 +471,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   }
   if (budget.cut) {
     out << '\n'
-        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language).text, 0) << '\n';
+        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language, budget.workCut).text, 0)
+        << '\n';
   }
   if (options.lateProblems) {
     for (const Problem& problem : options.lateProblems()) {
