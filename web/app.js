@@ -528,16 +528,9 @@
 
   // --- What the report says.
 
-  // Why an output is not complete, in words: the report's cause is
-  // {code, text} (a text alone in older reports), or null.
-  function causeText(cause) {
-    if (cause === null || cause === undefined) return null;
-    return typeof cause === 'string' ? cause : cause.text;
-  }
-
-  // Whether ruraza writes the output at all (reports that do not say are of
-  // files it writes).
-  const isWritten = (output) => output.written !== false;
+  // Whether ruraza writes the output at all: false for every output of a
+  // file that ruraza refuses.
+  const isWritten = (output) => output.written;
 
   // The file-level problem that says ruraza's runs read the wrong disks, or null.
   function wrongDisks(report) {
@@ -545,13 +538,12 @@
   }
 
   // Where one chosen file of two images in the wrong order is cut to swap
-  // them: the report's split_at, image 1's offset (which reports before
-  // split_at give as the image's own offset). Null when the page offers no
-  // such swap.
+  // them: the problem's split_at, image 1's offset. Null when the page
+  // offers no such swap.
   function swapSplit(report) {
     const problem = report.problems.find((item) => item.code === 'images_out_of_order');
     if (!problem || disk.files.length !== 1 || report.images.length !== 2) return null;
-    const split = problem.split_at !== undefined ? problem.split_at : report.images[1].offset;
+    const split = problem.split_at;
     return Number.isSafeInteger(split) && split > 0 && split < disk.size ? split : null;
   }
 
@@ -685,7 +677,8 @@
       let state = el('p', { class: 'state ok', text: '✓ ' + tr('Complete') });
       if (!output.complete) {
         state = el('p', { class: 'state bad',
-          text: '⚠ ' + tr('Incomplete: %1$s', causeText(output.cause)) });
+          text: '⚠ ' + tr('Incomplete: %1$s', output.cause.text) });
+        state.dataset.cause = output.cause.code;
       } else if (wrong) {
         state = el('p', { class: 'state wrong-disk', text: '⚠ ' + (wrong.code === 'lone_second_disk'
           ? tr('Complete, but read from the wrong disk') : tr('Complete, but from swapped disks')) });

@@ -360,12 +360,9 @@ async function pageChecksums(page) {
 
 const sumsOf = (item) => ({ crc32: item.crc32, sha1: item.sha1 });
 
-// An output's cause in words: {code, text}, or a text in older reports.
-const causeText = (cause) => (cause === null || typeof cause === 'string' ? cause : cause.text);
-
 // The state the page shows for an output of the native report.
 const stateOf = (output) => (output.complete ? '✓ Complete'
-  : '⚠ Incomplete: ' + causeText(output.cause));
+  : '⚠ Incomplete: ' + output.cause.text);
 
 // Presses a button from the keyboard, as a user without a mouse would.
 async function press(page, button) {
@@ -413,14 +410,19 @@ async function states(page) {
   return page.$$eval('.output .state', (nodes) => nodes.map((n) => n.textContent));
 }
 
+// The code of each output's cause, as the page marks its state (null where
+// the output is complete).
+async function causeCodes(page) {
+  return page.$$eval('.output .state', (nodes) => nodes.map((n) => n.dataset.cause || null));
+}
+
 // The visible text's runs of three or more ASCII letters that are not one
 // of the page's deliberate tokens: names of files, programs, formats and
 // checksums, the image names from the disk, the switch back to English.
 function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
-    '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE \\d',
-    'SAMPLE DISK [AB]',
+    '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE DISK [AB]',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
@@ -635,6 +637,12 @@ async function main() {
       assert.ok(lines.includes('Tracks ' + first + ' to ' + last + ': ' + beyond[0].problems[0].text),
         lines.join('\n'));
       assert.equal(lines.filter((line) => /lies beyond the end of the file/.test(line)).length, 1);
+      // Cut short, said at the top; the files that need the tracks cut off
+      // say why as the report does.
+      assert.ok(await page.$('#warnings [data-code="file_cut_short"]'), 'the cut is at the top');
+      assert.deepEqual(await states(page), report.outputs.map(stateOf));
+      assert.deepEqual(await causeCodes(page), report.outputs.map((output) =>
+        (output.complete ? null : output.cause.code)));
       assert.equal(await page.$eval('#problems-none', (node) => node.hidden), true);
       // A disk without problems says so.
       assert.equal((await choose(page, disks.sample)).error, null);
@@ -651,6 +659,9 @@ async function main() {
         assert.match(warning, /KUV01\.BIN, KUV04\.BIN and KUV05\.BIN need image 1/);
         assert.match(warning, /choose both files together/);
         assert.equal((await states(page))[0], '⚠ Incomplete: image 1 is not in the file');
+        assert.deepEqual(await causeCodes(page), native.one.outputs.map((output) =>
+          (output.complete ? null : output.cause.code)));
+        assert.equal((await causeCodes(page))[0], 'image_missing');
         assert.deepEqual(await buttonTexts(page), native.one.outputs.map((output) =>
           'Download ' + output.file + (output.complete ? '' : ' (incomplete)')));
         const names = await page.$$eval('#images td.name', (cells) => cells.map((c) => c.textContent));
@@ -680,9 +691,12 @@ async function main() {
     await check('a track missing: the files that lack it say where their runs stop', async () => {
       const { error } = await choose(page, disks.gap);
       assert.equal(error, null);
-      const cause = causeText(native.gap.outputs[3].cause);
-      assert.ok(cause && /track 41/.test(cause), 'KUV04.BIN lacks track 41: ' + cause);
+      const cause = native.gap.outputs[3].cause;
+      assert.ok(cause && /track 41/.test(cause.text), 'KUV04.BIN lacks track 41: ' +
+        JSON.stringify(cause));
       assert.deepEqual(await states(page), native.gap.outputs.map(stateOf));
+      assert.deepEqual(await causeCodes(page), native.gap.outputs.map((output) =>
+        (output.complete ? null : output.cause.code)));
       const stops = await page.$$eval('.map:nth-child(2) .cell.stop',
         (cells) => cells.map((cell) => cell.getAttribute('aria-label')));
       assert.equal(stops.length, 1);
@@ -730,37 +744,16 @@ async function main() {
     await check('a file with no image: ruraza writes nothing, and the page offers no download',
       async () => {
         const report = nativeReport(disks.tiny);
-        // An inspector that does not say whether ruraza writes the files yet:
-        // the page is given its report as one that says it does not.
-        const said = report.outputs.some((output) => output.written !== undefined);
-        if (said) {
-          assert.ok(report.outputs.every((output) => output.written === false), 'written: false');
-        } else {
-          await page.evaluate(() => {
-            const parse = JSON.parse;
-            window.restoreParse = () => { JSON.parse = parse; };
-            JSON.parse = (text) => {
-              const value = parse(text);
-              if (value && Array.isArray(value.outputs) && value.looks_like_d88 === false) {
-                for (const output of value.outputs) output.written = false;
-              }
-              return value;
-            };
-          });
-        }
-        try {
-          assert.equal((await choose(page, disks.tiny)).error, null);
-          assert.deepEqual(await buttonTexts(page), []);
-          assert.equal(await page.$eval('#zip', (node) => node.hidden), true);
-          assert.deepEqual(await states(page),
-            OUTPUTS.map(() => '✗ Not written: ruraza writes nothing for this file'));
-          assert.match(await page.$eval('#outputs-summary', (node) => node.textContent),
-            /^ruraza writes none of the five files for this file/);
-          assert.equal(await page.$$eval('#outputs [data-sums]', (nodes) => nodes.length), 0);
-        } finally {
-          if (!said) await page.evaluate(() => window.restoreParse());
-        }
-        if (!said) figures.push('(the inspector does not report "written" yet: given by the test)');
+        assert.deepEqual(report.outputs.map((output) => output.written), OUTPUTS.map(() => false),
+          'the report says ruraza writes none of the five files');
+        assert.equal((await choose(page, disks.tiny)).error, null);
+        assert.deepEqual(await buttonTexts(page), []);
+        assert.equal(await page.$eval('#zip', (node) => node.hidden), true);
+        assert.deepEqual(await states(page),
+          OUTPUTS.map(() => '✗ Not written: ruraza writes nothing for this file'));
+        assert.match(await page.$eval('#outputs-summary', (node) => node.textContent),
+          /^ruraza writes none of the five files for this file/);
+        assert.equal(await page.$$eval('#outputs [data-sums]', (nodes) => nodes.length), 0);
         // The next disk is offered again.
         assert.equal((await choose(page, disks.sample)).error, null);
         assert.equal(await page.$eval('#zip', (node) => node.hidden), false);
