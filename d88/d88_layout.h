@@ -68,9 +68,13 @@ inline constexpr bool IsKnownWriteProtect(std::int32_t writeProtect) {
   return writeProtect == WRITABLE || writeProtect == WRITE_PROTECTED;
 }
 
-// Track index of a sector on double-sided media (2D, 2DD, 2HD): 2 C + H.
-// The reader itself never derives a track from an ID; checks and writers do.
+// The track index of double-sided media (2D, 2DD, 2HD): track = 2 C + H, so
+// track index t is cylinder t / 2, head t % 2. The reader itself never
+// derives a track from an ID or an ID from a track; checks, reports and
+// writers do, through these three only.
 inline constexpr std::int32_t DoubleSidedTrack(std::int32_t c, std::int32_t h) { return 2 * c + h; }
+inline constexpr std::int32_t CylinderOfTrack(std::int32_t track) { return track / 2; }
+inline constexpr std::int32_t HeadOfTrack(std::int32_t track) { return track % 2; }
 
 // Fields of the sector header.
 inline constexpr std::int32_t SECTOR_ID_OFFSET = 0x00;

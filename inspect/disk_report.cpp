@@ -135,7 +135,7 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       wrongSize.push_back(
           language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
     }
-    if (DoubleSided(mediaType) && 2 * id.c + id.h != track) {
+    if (DoubleSided(mediaType) && d88::DoubleSidedTrack(id.c, id.h) != track) {
       // Without words, one is as good as all.
       wrongCylinder[language.On() ? std::pair<int, int>(id.c, id.h) : std::pair<int, int>()] += 1;
     }
@@ -176,8 +176,8 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
         "id_not_this_track",
         language.Plural("%1$s sector says C%2$s H%3$s, but track %4$s is C%5$s H%6$s",
                         "%1$s sectors say C%2$s H%3$s, but track %4$s is C%5$s H%6$s", times,
-                        {Num(times), Num(ch.first), Num(ch.second), Num(track), Num(track / 2),
-                         Num(track % 2)})));
+                        {Num(times), Num(ch.first), Num(ch.second), Num(track),
+                         Num(d88::CylinderOfTrack(track)), Num(d88::HeadOfTrack(track))})));
   }
   if (!deleted.empty()) {
     report.notes.push_back(MakeProblem(
@@ -325,7 +325,8 @@ std::string MediaTypeName(std::int32_t mediaType) {
 }
 
 std::string TrackLabel(std::int32_t track, const Language& language) {
-  return language.Format("track %1$s (C%2$s H%3$s)", {Num(track), Num(track / 2), Num(track % 2)});
+  return language.Format("track %1$s (C%2$s H%3$s)", {Num(track), Num(d88::CylinderOfTrack(track)),
+                                                      Num(d88::HeadOfTrack(track))});
 }
 
 ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,

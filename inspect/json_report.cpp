@@ -100,9 +100,9 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
   text += "{\"track\":";
   AppendNumber(text, track.track);
   text += ",\"cylinder\":";
-  AppendNumber(text, track.track / 2);
+  AppendNumber(text, d88::CylinderOfTrack(track.track));
   text += ",\"head\":";
-  AppendNumber(text, track.track % 2);
+  AppendNumber(text, d88::HeadOfTrack(track.track));
   text += ",\"offset\":";
   AppendNumber(text, track.entry);
   text += ",\"problems\":";
@@ -200,8 +200,8 @@ Json RunJson(const OutputReport& output) {
   for (const d88::RunPiece& piece : output.run) {
     const d88::SectorAddress& address = piece.address;
     pieces.push_back(Json{{"track", address.track},
-                          {"cylinder", address.track / 2},
-                          {"head", address.track % 2},
+                          {"cylinder", d88::CylinderOfTrack(address.track)},
+                          {"head", d88::HeadOfTrack(address.track)},
                           {"c", address.c},
                           {"h", address.h},
                           {"r", address.r},

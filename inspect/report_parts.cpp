@@ -103,7 +103,7 @@ std::int32_t MapCylinders(std::int32_t lastTrack, const RunMarks& marks) {
       lastTrack = std::max(lastTrack, track);
     }
   }
-  return lastTrack < 0 ? 0 : lastTrack / 2 + 1;
+  return lastTrack < 0 ? 0 : d88::CylinderOfTrack(lastTrack) + 1;
 }
 
 }  // namespace inspect

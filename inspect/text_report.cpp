@@ -301,8 +301,9 @@ std::string TracksLabel(const TrackRun& run, const Language& language) {
     return TrackLabel(run.first, language);
   }
   return language.Format("tracks %1$s..%2$s (C%3$s H%4$s..C%5$s H%6$s)",
-                         {Num(run.first), Num(run.last), Num(run.first / 2), Num(run.first % 2),
-                          Num(run.last / 2), Num(run.last % 2)});
+                         {Num(run.first), Num(run.last), Num(d88::CylinderOfTrack(run.first)),
+                          Num(d88::HeadOfTrack(run.first)), Num(d88::CylinderOfTrack(run.last)),
+                          Num(d88::HeadOfTrack(run.last))});
 }
 
 void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,

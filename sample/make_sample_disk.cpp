@@ -29,8 +29,8 @@ constexpr int LINE_SIZE = 32;
 
 d88::SectorSpec SampleSector(int imageIndex, int track, int r) {
   d88::SectorSpec sector;
-  sector.c = static_cast<std::uint8_t>(track / 2);
-  sector.h = static_cast<std::uint8_t>(track % 2);
+  sector.c = static_cast<std::uint8_t>(d88::CylinderOfTrack(track));
+  sector.h = static_cast<std::uint8_t>(d88::HeadOfTrack(track));
   sector.r = static_cast<std::uint8_t>(r);
   sector.n = 2;  // 512 bytes
   for (int offset = 0; offset < SECTOR_SIZE; offset += LINE_SIZE) {

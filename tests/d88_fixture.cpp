@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "d88/d88_layout.h"
+
 namespace d88test {
 
 namespace {
@@ -56,8 +58,8 @@ TrackSpec UniformTrack(std::uint32_t seed, std::int32_t index, std::uint8_t firs
   track.index = index;
   for (std::uint32_t r = firstR; r <= lastR; ++r) {
     SectorSpec sector;
-    sector.c = static_cast<std::uint8_t>(index / 2);
-    sector.h = static_cast<std::uint8_t>(index % 2);
+    sector.c = static_cast<std::uint8_t>(d88::CylinderOfTrack(index));
+    sector.h = static_cast<std::uint8_t>(d88::HeadOfTrack(index));
     sector.r = static_cast<std::uint8_t>(r);
     sector.data = Pattern(seed * 1000003u + static_cast<std::uint32_t>(index) * 257u + r, dataSize);
     track.sectors.push_back(sector);
