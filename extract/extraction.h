@@ -84,8 +84,10 @@ inline constexpr std::size_t JOB_COUNT = std::size(EXTRACTION_JOBS);
 using OutputBytes = std::vector<std::uint8_t>;
 
 // One run of the table, with its own work buffer: all zeros when the run
-// starts, never cleared between its jobs, so a job whose run reads less than
-// its slice carries bytes that earlier jobs of the same run left. Runs do not
+// starts, never cleared between its jobs (but for byte 0, which a job with a
+// zero prefix sets to 0 before its read: the prefix is written from it), so
+// a job whose run reads less than its slice carries bytes that earlier jobs
+// of the same run left. Runs do not
 // share anything: a process may make any number of them.
 class ExtractionRun {
  public:

@@ -19,6 +19,21 @@ namespace inspect {
 
 namespace {
 
+// A sector's record is built in a buffer of fixed size: room for keys of at
+// most KEY_ROOM characters (a longer literal does not compile) and int32
+// numbers (at most NUMBER_ROOM characters).
+constexpr std::size_t KEY_ROOM = 16;
+constexpr std::size_t NUMBER_ROOM = 11;
+
+// Writes `key` and `value` at `at`; returns the end of what it wrote.
+template <std::size_t N>
+char* PutField(char* at, const char (&key)[N], std::int32_t value) {
+  static_assert(N - 1 <= KEY_ROOM, "a sector record's keys fit its buffer");
+  std::memcpy(at, key, N - 1);
+  at += N - 1;
+  return std::to_chars(at, at + NUMBER_ROOM, value).ptr;
+}
+
 // Objects keep their keys in the documented order.
 using Json = nlohmann::ordered_json;
 
@@ -114,23 +129,16 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
     for (std::size_t i = 0; i < track.sectors.size(); ++i) {
       const d88::SectorHeader& sector = track.sectors[i];
       // Built in a local buffer and appended once: the bulk of a report.
-      // Keys of at most 16 characters and numbers of at most 11: room for
-      // eight of them and the brace.
-      char record[8 * (16 + 11) + 1];
+      char record[8 * (KEY_ROOM + NUMBER_ROOM) + 1];
       char* at = record;
-      const auto put = [&](std::string_view key, std::int32_t value) {
-        std::memcpy(at, key.data(), std::min<std::size_t>(key.size(), 16));
-        at += std::min<std::size_t>(key.size(), 16);
-        at = std::to_chars(at, at + 11, value).ptr;
-      };
-      put(i == 0 ? "{\"c\":" : ",{\"c\":", sector.id.c);
-      put(",\"h\":", sector.id.h);
-      put(",\"r\":", sector.id.r);
-      put(",\"n\":", sector.id.n);
-      put(",\"data_size\":", sector.dataSize);
-      put(",\"density\":", sector.density);
-      put(",\"deleted\":", sector.deleted);
-      put(",\"status\":", sector.status);
+      at = i == 0 ? PutField(at, "{\"c\":", sector.id.c) : PutField(at, ",{\"c\":", sector.id.c);
+      at = PutField(at, ",\"h\":", sector.id.h);
+      at = PutField(at, ",\"r\":", sector.id.r);
+      at = PutField(at, ",\"n\":", sector.id.n);
+      at = PutField(at, ",\"data_size\":", sector.dataSize);
+      at = PutField(at, ",\"density\":", sector.density);
+      at = PutField(at, ",\"deleted\":", sector.deleted);
+      at = PutField(at, ",\"status\":", sector.status);
       *at++ = '}';
       text.append(record, at);
     }

@@ -4,7 +4,9 @@
 // arguments are numbered: "offset %1$s lies beyond the disk size %2$s". A
 // Language puts the arguments in place, in the words of its catalog where it
 // has them; English, the language of the sources, needs no catalog. The JSON
-// report is always English, so scripts never depend on the user's locale.
+// report's codes and names are the same in every language, so scripts never
+// depend on the user's locale; its texts are in the report's language (the
+// programs write the JSON in English, the page in the page's language).
 //
 // Catalogs: on Linux, GNU gettext's, installed beside the program
 // (share/locale/LANG/LC_MESSAGES/ruraza.mo); on Windows and in the browser,

@@ -18,8 +18,8 @@ struct TrackRef {
 };
 
 struct Problem {
-  // Lower-case snake_case, never changed once published (the README's JSON
-  // reference lists them all).
+  // Lower-case snake_case, never changed once published (docs/json-report.md
+  // lists them all).
   std::string code;
   // The problem in words, in the report's language.
   std::string text;
