@@ -283,11 +283,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   }
 
   // The same decision as ruraza-inspect's: a file that does not look like a
-  // D88 image is not written into. Its checksums come with it.
-  const inspect::FileReport file =
-      inspect::InspectFile(reader, inspect::NativeJoinAdvice(), Language());
-  report.before = file.checksums;
-  if (!file.looksLikeD88) {
+  // D88 image is not written into. Judged without reading the whole file.
+  if (!inspect::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(supplied);
   } else if (report.apply) {
     report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);
@@ -306,14 +303,29 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
                      (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
   SharePatches patches;
   WriteFailure failure;
+  // The disk file's checksums: from the copy into the new disk file when one
+  // is written (one read of the file), else (or when the patches need them
+  // first) from a read of their own.
+  const bool write = report.writeAsked && report.plan.outcome == Outcome::CHANGES;
+  if (share || !write) {
+    bool whole = false;
+    report.before = ChecksumDisk(reader, whole);
+    if (!whole) {
+      failure = WriteFailure{WriteFailure::Kind::SOURCE_SHORT, disk, "", -1};
+      return Trouble(failure.path, FailureText(failure, language), err);
+    }
+  }
   if (share &&
       !MakeSharePatches(reader, disk, report.plan, report.before, shareFiles, patches, failure)) {
     return Trouble(failure.path, FailureText(failure, language), err);
   }
-  if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {
+  if (write) {
     report.write = WriteDisk(reader, disk, report.plan, report.target);
     if (!report.write.ok) {
       return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
+    }
+    if (!share) {
+      report.before = report.write.before;
     }
   }
   if (share) {
