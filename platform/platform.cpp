@@ -375,6 +375,11 @@ bool ReplacementFile::Write(const void* bytes, std::size_t size) {
     return error.empty() ? Fail(EBADF) : false;
   }
   const char* at = static_cast<const char*>(bytes);
+#ifdef __linux__
+  // Where the bytes go, to start writing them out (below).
+  const off_t start = lseek(descriptor, 0, SEEK_CUR);
+  const std::size_t whole = size;
+#endif
   while (size > 0) {
     const ssize_t written = write(descriptor, at, size);
     if (written < 0) {
@@ -389,6 +394,14 @@ bool ReplacementFile::Write(const void* bytes, std::size_t size) {
     at += written;
     size -= static_cast<std::size_t>(written);
   }
+#ifdef __linux__
+  // The disk starts writing them now, while the caller works on, so that
+  // Finish's fsync has little left to wait for. Only a hint: fsync reports
+  // any failure.
+  if (start >= 0) {
+    (void)sync_file_range(descriptor, start, static_cast<off_t>(whole), SYNC_FILE_RANGE_WRITE);
+  }
+#endif
   return true;
 }
 

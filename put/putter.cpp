@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "d88/d88_reader.h"
 #include "extract/byte_sources.h"
@@ -77,6 +78,23 @@ int Trouble(const std::string& path, const std::string& reason, std::ostream& er
 }
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+// `a` and `b` name the same file, whether it exists or not (a file to be
+// written does not yet).
+bool SamePlace(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(PathOf(a), PathOf(b), error)) {
+    return true;
+  }
+  const std::filesystem::path first =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(PathOf(a), error), error);
+  if (error) {
+    return false;
+  }
+  const std::filesystem::path second =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(PathOf(b), error), error);
+  return !error && first == second;
+}
 
 std::filesystem::file_status StatusOf(const std::string& path) {
   std::error_code error;
@@ -251,7 +269,31 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     }
   }
 
-  // The patch files to write: new files only.
+  // The patch files to write: new files only, each of its own name.
+  const std::array<std::pair<const char*, const std::string*>, 3> named{
+      {{"-o", haveOutput ? &output : nullptr},
+       {"--patch", &shareFiles.sectorPatch},
+       {"--bps", &shareFiles.bps}}};
+  for (std::size_t i = 1; i < named.size(); ++i) {
+    const std::string& path = *named[i].second;
+    if (path.empty()) {
+      continue;
+    }
+    if (SamePlace(path, disk)) {
+      return Trouble(path, language.Format("is the disk file itself; a patch goes into a new file"),
+                     err);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (named[j].second != nullptr && !named[j].second->empty() &&
+          SamePlace(path, *named[j].second)) {
+        return Trouble(path,
+                       language.Format("is named for both %1$s and %2$s; each file needs a name "
+                                       "of its own",
+                                       {named[j].first, named[i].first}),
+                       err);
+      }
+    }
+  }
   for (const std::string* path : {&shareFiles.sectorPatch, &shareFiles.bps}) {
     std::error_code error;
     if (!path->empty() &&
@@ -283,11 +325,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   }
 
   // The same decision as ruraza-inspect's: a file that does not look like a
-  // D88 image is not written into. Its checksums come with it.
-  const inspect::FileReport file =
-      inspect::InspectFile(reader, disk, inspect::NativeJoinAdvice(), Language());
-  report.before = file.checksums;
-  if (!file.looksLikeD88) {
+  // D88 image is not written into. Judged without reading the whole file.
+  if (!inspect::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(supplied);
   } else if (report.apply) {
     report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);
@@ -306,14 +345,29 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
                      (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
   SharePatches patches;
   WriteFailure failure;
+  // The disk file's checksums: from the copy into the new disk file when one
+  // is written (one read of the file), else (or when the patches need them
+  // first) from a read of their own.
+  const bool write = report.writeAsked && report.plan.outcome == Outcome::CHANGES;
+  if (share || !write) {
+    bool whole = false;
+    report.before = ChecksumDisk(reader, whole);
+    if (!whole) {
+      failure = WriteFailure{WriteFailure::Kind::SOURCE_SHORT, disk, "", -1};
+      return Trouble(failure.path, FailureText(failure, language), err);
+    }
+  }
   if (share &&
       !MakeSharePatches(reader, disk, report.plan, report.before, shareFiles, patches, failure)) {
     return Trouble(failure.path, FailureText(failure, language), err);
   }
-  if (report.writeAsked && report.plan.outcome == Outcome::CHANGES) {
+  if (write) {
     report.write = WriteDisk(reader, disk, report.plan, report.target);
     if (!report.write.ok) {
       return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
+    }
+    if (!share) {
+      report.before = report.write.before;
     }
   }
   if (share) {

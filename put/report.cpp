@@ -1,5 +1,6 @@
 #include "put/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,11 @@ std::string RangeText(const ByteRange& range) {
     return Num(range.start);
   }
   return Num(range.start) + ".." + Num(range.start + range.length - 1);
+}
+
+// The number of bytes in `range`, for the form of a message.
+std::uint64_t Count(const ByteRange& range) {
+  return static_cast<std::uint64_t>(std::max<std::int32_t>(range.length, 0));
 }
 
 std::string RangesText(const std::vector<ByteRange>& ranges, const Language& language) {
@@ -131,20 +137,29 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
           "%1$s is %2$s bytes; it must be %3$s bytes",
           {FileName(refusal.place.file), Num(refusal.size), Num(refusal.expectedSize)});
     case RefusalCode::NO_HOME:
-      return language.Format(
+      return language.Plural(
+          "%1$s byte %2$s is edited, but no sector is behind it: the run never reads it from "
+          "the disk file",
           "%1$s bytes %2$s are edited, but no sector is behind them: the run never reads them "
           "from the disk file",
+          Count(refusal.place.bytes),
           {FileName(refusal.place.file), RangeText(refusal.place.bytes)});
     case RefusalCode::DISAGREES:
-      return language.Format(
+      return language.Plural(
+          "%1$s byte %2$s and %3$s byte %4$s come from the same byte of the disk file but hold "
+          "different values",
           "%1$s bytes %2$s and %3$s bytes %4$s come from the same bytes of the disk file but "
           "hold different values",
+          Count(refusal.place.bytes),
           {FileName(refusal.place.file), RangeText(refusal.place.bytes),
            FileName(refusal.other.file), RangeText(refusal.other.bytes)});
     case RefusalCode::FLAGGED_SECTOR:
-      return language.Format(
+      return language.Plural(
+          "%1$s byte %2$s lands in %3$s, a sector with deleted mark %4$s and FDC status %5$s "
+          "(copy protection may depend on it); --allow-flagged writes it all the same",
           "%1$s bytes %2$s land in %3$s, a sector with deleted mark %4$s and FDC status %5$s "
           "(copy protection may depend on it); --allow-flagged writes it all the same",
+          Count(refusal.place.bytes),
           {FileName(refusal.place.file), RangeText(refusal.place.bytes),
            SectorText(refusal.sector, language), Hex(refusal.sector.deleted),
            Hex(refusal.sector.status)});

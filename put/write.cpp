@@ -63,6 +63,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
   }
   const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
+  inspect::Checksummer old;  // the disk file's bytes, hashed in this one read of them
   inspect::Checksummer written;
   auto change = plan.changes.begin();
   for (std::int64_t at = 0; at < size;) {
@@ -74,6 +75,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     if (makeBackup && !Append(backup, chunk.get(), static_cast<std::size_t>(got))) {
       return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
     }
+    old.Add(chunk.get(), static_cast<std::size_t>(got));
     for (; change != plan.changes.end() && change->offset < at + got; ++change) {
       chunk[change->offset - at] = change->to;
     }
@@ -93,6 +95,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
   }
   WriteResult result;
+  result.before = old.Finish();
   result.after = written.Finish();
 
   // Read back: the temporary file holds what was written.
@@ -102,17 +105,25 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
       return Failure(WriteFailure::Kind::SYSTEM, target.path,
                      std::strerror(errno != 0 ? errno : EIO));
     }
-    inspect::Checksummer readBack;
+    // Compared byte for byte with the disk file's bytes, the changes patched
+    // in again: no hash of the whole file a third time.
+    const std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[CHUNK_SIZE]);
+    auto again = plan.changes.begin();
+    bool same = true;
     std::int64_t at = 0;
-    for (;;) {
-      const std::int32_t got = check.ReadFileBytes(at, chunk.get(), CHUNK_SIZE);
+    while (same) {
+      const std::int32_t got = check.ReadFileBytes(at, back.get(), CHUNK_SIZE);
       if (got <= 0) {
         break;
       }
-      readBack.Add(chunk.get(), static_cast<std::size_t>(got));
+      same = at + got <= size && reader.ReadFileBytes(at, chunk.get(), got) == got;
+      for (; same && again != plan.changes.end() && again->offset < at + got; ++again) {
+        chunk[again->offset - at] = again->to;
+      }
+      same = same && std::memcmp(chunk.get(), back.get(), static_cast<std::size_t>(got)) == 0;
       at += got;
     }
-    if (at != size || readBack.Finish().sha1 != result.after.sha1) {
+    if (!same || at != size) {
       return Failure(WriteFailure::Kind::READ_BACK_DIFFERS, target.path, "");
     }
     // Extracting again gives what the plan says.
@@ -140,6 +151,24 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   result.backupMade = makeBackup;
   result.writtenPath = replacement.TargetPath();
   return result;
+}
+
+inspect::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok) {
+  inspect::Checksummer checksummer;
+  const std::int64_t size = reader.GetFileSize();
+  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
+  std::int64_t at = 0;
+  while (size >= 0 && at < size) {
+    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
+    const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), want);
+    if (got != want) {
+      break;
+    }
+    checksummer.Add(chunk.get(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  ok = size >= 0 && at == size;
+  return checksummer.Finish();
 }
 
 }  // namespace put

@@ -40,22 +40,29 @@ struct WriteFailure {
 
 struct WriteResult {
   bool ok = false;
-  WriteFailure failure;      // when not ok
-  inspect::Checksums after;  // of the new disk file
-  bool backupMade = false;   // IN_PLACE: the backup was made now (else it was kept)
-  std::string writtenPath;   // the file replaced or created (symbolic links resolved)
+  WriteFailure failure;       // when not ok
+  inspect::Checksums before;  // of the disk file, from the bytes copied
+  inspect::Checksums after;   // of the new disk file
+  bool backupMade = false;    // IN_PLACE: the backup was made now (else it was kept)
+  std::string writtenPath;    // the file replaced or created (symbolic links resolved)
 };
 
 // Streams the disk file open in `reader` (`diskPath`) into `target` with the
 // plan's changes (plan.outcome CHANGES), checks it, and commits it: a new
 // file must not exist (then it is refused with EEXIST); in place, the
 // original's permission bits are kept and, when `target.backupPath` does not
-// exist, a copy of the original is committed there first. The new bytes'
-// SHA-1 read back from the temporary file must equal that of the bytes
-// written, and extracting from it must give plan.after. `reader` is closed
-// before anything is committed.
+// exist, a copy of the original is committed there first. The temporary
+// file, read back, must hold the disk file's bytes with the changes (compared
+// byte for byte), and extracting from it must give plan.after. The disk
+// file is read once for the copy and both checksums (`before`, `after`), and
+// once more for the comparison. `reader` is closed before anything is
+// committed.
 WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
                       const Target& target);
+
+// The checksums of the whole disk file open in `reader`, read once; `ok` is
+// false when it ends before its size (it changed while read).
+inspect::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok);
 
 }  // namespace put
 

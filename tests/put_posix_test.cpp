@@ -111,7 +111,8 @@ TEST(PutPosix, FullFileSystemLeavesEverythingAsItWas) {
   const std::vector<std::string> before = ListDir(scene.dir.Path());
   for (const auto& args : {std::vector<std::string>{"-o", "new.d88", "disk.d88"},
                            std::vector<std::string>{"--in-place", "disk.d88"}}) {
-    const d88test::ToolRun run = d88test::RunPut(args, scene.dir.Path(), {}, 64 * 1024);
+    const d88test::ToolRun run =
+        d88test::RunPut(args, scene.dir.Path(), {}, std::uint64_t{64} * 1024);
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("ruraza-put: "), std::string::npos);

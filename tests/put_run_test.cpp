@@ -114,6 +114,31 @@ const StatusCase STATUS_CASES[] = {
      ""},
     {"Written", {"-o", "new.d88", "disk.d88"}, 1, 5, 0, true, "Written to new.d88", ""},
     {"RefusedZeroPrefix", {"-o", "new.d88", "disk.d88"}, 4, 3, 1, false, "no_home", ""},
+    {"RefusedOneByte", {"disk.d88"}, 4, 3, 1, false, "KUV05.BIN byte 3 is edited, but", ""},
+    {"PatchIsTheOutput",
+     {"--patch", "new.d88", "-o", "new.d88", "disk.d88"},
+     1,
+     5,
+     2,
+     false,
+     "",
+     "ruraza-put: new.d88: is named for both -o and --patch"},
+    {"BpsIsTheDisk",
+     {"--bps", "./disk.d88", "-o", "new.d88", "disk.d88"},
+     1,
+     5,
+     2,
+     false,
+     "",
+     "ruraza-put: ./disk.d88: is the disk file itself"},
+    {"PatchAndBpsOneName",
+     {"--patch", "change", "--bps", "./change", "-o", "new.d88", "disk.d88"},
+     1,
+     5,
+     2,
+     false,
+     "",
+     "is named for both --patch and --bps"},
     {"NothingToChange", {"-o", "new.d88", "disk.d88"}, -1, 0, 0, false, "Nothing to change", ""},
     {"TargetExists",
      {"-o", "disk.d88.copy", "disk.d88"},
@@ -292,7 +317,7 @@ TEST(PutRun, OneImage) {
   scene.Supply(0, kuv01);
   run = d88test::RunPut({"-o", "new2.d88", "disk.d88"}, scene.dir.Path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("no_home: KUV01.BIN bytes 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no_home: KUV01.BIN byte 0 is edited"), std::string::npos) << run.out;
 }
 
 // 64 images: an edit of image 1 changes that byte and nothing else.

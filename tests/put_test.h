@@ -77,7 +77,7 @@ inline Home HomeOf(int file, std::int32_t p) {
 inline std::int64_t OffsetOf(const Disk& disk, const Home& home) {
   return disk.starts[home.image] +
          d88test::StoredTrackOffset(disk.images[home.image], static_cast<std::size_t>(home.track)) +
-         std::int64_t{home.r - 1} * (16 + 512) + 16 + home.byte;
+         (std::int64_t{home.r} - 1) * (16 + 512) + 16 + home.byte;
 }
 
 // The five files that ruraza extracts from `bytes` (a two-image disk laid out
