@@ -34,8 +34,9 @@ constexpr char HELP[] =
        "  --help      show this help and exit\n"
        "  --version   show the version and exit\n"
        "\n"
-       "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
-       "2 for a usage error or a file that cannot be opened.\n");
+       "Exit status: 0 when all five outputs would be complete, 1 when any would not\n"
+       "or ruraza would write nothing, 2 for a usage error, a file that cannot be\n"
+       "opened or that changed while it was read, or output that cannot be written.\n");
 
 // The last words of a run whose standard output failed: the system's
 // reason, and the exit status.
