@@ -307,9 +307,15 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     out << language.Format("Sectors changed:") << '\n';
   }
   for (const TouchedSector& touched : plan.sectors) {
+    std::uint64_t changed = 0;
+    for (const ByteRange& range : touched.changed) {
+      changed += static_cast<std::uint64_t>(range.length);
+    }
     out << "  "
-        << language.Format(
+        << language.Plural(
+               "%1$s (data at offset %2$s): byte %3$s; deleted mark %4$s, FDC status %5$s",
                "%1$s (data at offset %2$s): bytes %3$s; deleted mark %4$s, FDC status %5$s",
+               changed,
                {SectorText(touched.sector, language), Num(touched.sector.dataOffset),
                 RangesText(touched.changed, language), Hex(touched.sector.deleted),
                 Hex(touched.sector.status)})
