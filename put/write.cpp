@@ -154,21 +154,17 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
 }
 
 inspect::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok) {
-  inspect::Checksummer checksummer;
   const std::int64_t size = reader.GetFileSize();
-  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
-  std::int64_t at = 0;
-  while (size >= 0 && at < size) {
-    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
-    const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), want);
-    if (got != want) {
-      break;
-    }
-    checksummer.Add(chunk.get(), static_cast<std::size_t>(got));
-    at += got;
-  }
-  ok = size >= 0 && at == size;
-  return checksummer.Finish();
+  std::int64_t read = 0;  // ChecksumFile reads on this thread only
+  const inspect::FileChecksums sums = inspect::ChecksumFile(
+      [&](std::int64_t offset, std::uint8_t* buffer, std::int32_t length) {
+        const std::int32_t got = reader.ReadFileBytes(offset, buffer, length);
+        read += got > 0 ? got : 0;
+        return got;
+      },
+      size < 0 ? 0 : size, {});
+  ok = size >= 0 && read == size;
+  return sums.file;
 }
 
 }  // namespace put
