@@ -110,11 +110,31 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
 
 // --- 2. The images table.
 
+// `text` with spaces before it (`right`) or after it up to `columns` columns.
+std::string Aligned(const std::string& text, std::size_t columns, bool right) {
+  const std::size_t taken = Columns(text);
+  const std::string pad(taken < columns ? columns - taken : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
 void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Language& language,
                      std::ostream& out) {
+  const std::string offset = language.Format("offset");
+  const std::string diskSize = language.Format("disk size");
+  const std::string media = language.Format("media");
+  const std::string protect = language.Format("protected");
+  // Each column as wide as its values (an offset or a disk size of 10
+  // digits, a media type of 5 characters, a write protection of 9) or as
+  // its label, if that is wider.
+  const std::size_t offsetColumns = std::max<std::size_t>(10, Columns(offset));
+  const std::size_t sizeColumns = std::max<std::size_t>(10, Columns(diskSize));
+  const std::size_t mediaColumns = std::max<std::size_t>(5, Columns(media));
+  const std::size_t protectColumns = std::max<std::size_t>(9, Columns(protect));
   out << '\n'
       << language.Format("Images") << '\n'
-      << language.Format("   #  offset      disk size  media  protected  name") << '\n';
+      << "   #  " << Aligned(offset, offsetColumns, false) << "  "
+      << Aligned(diskSize, sizeColumns, true) << "  " << Aligned(media, mediaColumns, false) << "  "
+      << Aligned(protect, protectColumns, false) << "  " << language.Format("name") << '\n';
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
     char line[96];
     if (!reader.SelectImage(index)) {
@@ -122,11 +142,12 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
       out << line << language.Format("(its header can no longer be read)") << '\n';
       continue;
     }
-    std::snprintf(line, sizeof line, "  %2d  %-10d  %10u  %-5s  ", index, reader.GetImageOffset(),
-                  static_cast<std::uint32_t>(reader.GetDiskSize()),
-                  MediaText(reader.GetMediaType()).c_str());
-    out << line << PadColumns(WriteProtectText(reader.GetWriteProtect(), language), 9) << "  "
-        << ShiftJisToPrintable(reader.GetImageName()) << '\n';
+    std::snprintf(line, sizeof line, "  %2d  %-*d  %*u  ", index, static_cast<int>(offsetColumns),
+                  reader.GetImageOffset(), static_cast<int>(sizeColumns),
+                  static_cast<std::uint32_t>(reader.GetDiskSize()));
+    out << line << Aligned(MediaText(reader.GetMediaType()), mediaColumns, false) << "  "
+        << Aligned(WriteProtectText(reader.GetWriteProtect(), language), protectColumns, false)
+        << "  " << ShiftJisToPrintable(reader.GetImageName()) << '\n';
     WriteChecksums(file.imageChecksums[static_cast<std::size_t>(index)], 6, out);
   }
 }

@@ -1,5 +1,6 @@
 // The text report's layout: Japanese lines break between words, never
-// inside a word of katakana or a number, at any width.
+// inside a word of katakana or a number, at any width; the image table's
+// header stands over its columns in English and in Japanese.
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,85 @@ TEST(JapaneseLayoutTest, WrapBreaksBetweenPhrasesAndCutsOnlyWhatCannotFit) {
   };
   for (const Case& test : cases) {
     EXPECT_EQ(inspect::Wrap(test.text, test.indent, test.columns), test.wrapped) << test.text;
+  }
+}
+
+// --- The image table.
+
+// The fields of a table line, which two spaces or more part: where each
+// starts and ends, in columns.
+struct Field {
+  std::size_t start;
+  std::size_t end;
+};
+
+std::vector<Field> Fields(const std::string& line) {
+  std::vector<Field> fields;
+  std::size_t column = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++column;
+      ++at;
+      continue;
+    }
+    std::size_t end = line.find("  ", at);
+    end = end == std::string::npos ? line.size() : end;
+    const std::size_t width = Width(line.substr(at, end - at));
+    fields.push_back(Field{column, column + width});
+    column += width;
+    at = end;
+  }
+  return fields;
+}
+
+// The table's header and rows: the lines after "Images" up to the blank
+// line, without the checksum lines.
+std::vector<std::string> TableLines(const std::string& report, const std::string& title) {
+  const std::vector<std::string> lines = Lines(report);
+  std::vector<std::string> table;
+  bool in = false;
+  for (const std::string& line : lines) {
+    if (in && line.empty()) {
+      break;
+    }
+    if (in && line.find("CRC32") == std::string::npos) {
+      table.push_back(line);
+    }
+    in = in || line == title;
+  }
+  return table;
+}
+
+TEST(ImageTableTest, HeaderStandsOverItsColumnsInEveryLanguage) {
+  ImageSpec first = d88test::UniformImage(1, 12, "SAMPLE DISK A");
+  ImageSpec second = d88test::UniformImage(2, 12, "\x83\x66\x83\x42\x83\x58\x83\x4E B");
+  second.mediaType = 0x20;
+  second.headerBytes[0x1A] = 0x10;
+  const Bytes disk = d88test::BuildD88({first, second});
+  const JapaneseLanguage japanese;
+  std::vector<std::pair<inspect::Language, std::string>> languages = {
+      {inspect::Language(), "Images"}};
+  if (japanese.Get()) {
+    languages.emplace_back(*japanese.Get(), "イメージ");
+  }
+  for (const auto& [language, title] : languages) {
+    const std::string report = TextReport(disk, language);
+    const std::vector<std::string> table = TableLines(report, title);
+    ASSERT_EQ(table.size(), 3U) << report;
+    const std::vector<Field> header = Fields(table[0]);
+    ASSERT_EQ(header.size(), 6U) << table[0];
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      const std::vector<Field> fields = Fields(table[row]);
+      ASSERT_EQ(fields.size(), 6U) << table[row];
+      // The index and the disk size stand to the right, the rest to the left.
+      for (const std::size_t right : {0, 2}) {
+        EXPECT_EQ(fields[right].end, header[right].end) << table[0] << "\n" << table[row];
+      }
+      for (const std::size_t left : {1, 3, 4, 5}) {
+        EXPECT_EQ(fields[left].start, header[left].start) << table[0] << "\n" << table[row];
+      }
+    }
   }
 }
 
