@@ -417,12 +417,14 @@ async function causeCodes(page) {
 }
 
 // The visible text's runs of three or more ASCII letters that are not one
-// of the page's deliberate tokens: names of files, programs, formats and
-// checksums, the image names from the disk, the switch back to English.
+// of the page's deliberate tokens: names of files, programs, formats (a
+// sector patch's .rzp, BPS) and checksums, the image names from the disk, the
+// switch back to English.
 function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
     '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE DISK [AB]',
+    '\\.rzp\\b', '\\bBPS\\b',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
