@@ -6,10 +6,12 @@
 // files when two were chosen, each cut back at its own end), the sector
 // patch and the BPS patch.
 
+import { restartModule } from './choose.js';
 import { $, bytesText, code, el, fill } from './dom.js';
 import { download } from './outputs.js';
 import { state, UserError } from './state.js';
-import { decoder, withCString } from './wasm.js';
+import { setStatus, showError } from './status.js';
+import { decoder, dropDisk, withCString } from './wasm.js';
 import { tr, trn, withNodes } from './words.js';
 
 const EDITED = /^KUV0([1-5])\.BIN$/i;
@@ -100,6 +102,14 @@ export function planPut(language) {
     state.put = runModule(language);
   } catch (error) {
     state.put = { error: () => tr('The page could not put the files back: %1$s.', error.message) };
+    if (error instanceof WebAssembly.RuntimeError) {
+      // The module stopped (out of memory, say), and the disk with it.
+      const name = state.disk.name;
+      restartModule();
+      dropDisk();
+      setStatus(null);
+      showError(() => tr('The page could not read %1$s: %2$s.', name, error.message));
+    }
   }
 }
 
