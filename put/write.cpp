@@ -63,27 +63,31 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   if (size < 0) {
     return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
   }
-  // The new bytes' digest takes a thread of its own: each chunk is hashed
-  // there while this thread hashes the old bytes and writes the next.
-  inspect::Checksummer old;  // the disk file's bytes, hashed in this one read of them
+  // Each digest takes a thread of its own, so that this one only reads,
+  // copies and writes: a chunk is read into the old digest's piece, copied
+  // into the new digest's piece, the changes patched in there and written.
+  inspect::ChecksumThread old(CHUNK_SIZE);  // the disk file's bytes, hashed in this one read
   inspect::ChecksumThread written(CHUNK_SIZE);
   auto change = plan.changes.begin();
   for (std::int64_t at = 0; at < size;) {
-    std::uint8_t* const chunk = written.Next();
+    std::uint8_t* const read = old.Next();
     const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
-    const std::int32_t got = reader.ReadFileBytes(at, chunk, want);
+    const std::int32_t got = reader.ReadFileBytes(at, read, want);
     if (got != want) {
       return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
     }
-    if (makeBackup && !Append(backup, chunk, static_cast<std::size_t>(got))) {
+    const auto length = static_cast<std::size_t>(got);
+    old.Put(length);
+    if (makeBackup && !Append(backup, read, length)) {
       return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
     }
-    old.Add(chunk, static_cast<std::size_t>(got));
+    std::uint8_t* const chunk = written.Next();
+    std::memcpy(chunk, read, length);
     for (; change != plan.changes.end() && change->offset < at + got; ++change) {
       chunk[change->offset - at] = change->to;
     }
-    written.Put(static_cast<std::size_t>(got));
-    if (!Append(replacement, chunk, static_cast<std::size_t>(got))) {
+    written.Put(length);
+    if (!Append(replacement, chunk, length)) {
       return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
     }
     at += got;
