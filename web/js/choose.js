@@ -145,6 +145,7 @@ export function choose(files) {
   if (disks.length === 0 && edited.length + patches.length > 0) {
     $('files').value = '';
     $('put-files').value = '';
+    $('put-patch').value = '';
     if (!state.disk || !state.shown) {
       setStatus(null);
       showError(() => tr('Choose the disk file first, or together with the edited files.'));
@@ -154,4 +155,17 @@ export function choose(files) {
     return;
   }
   readDisk(disks.sort(diskOrder), { edited, patches });
+}
+
+// "Apply a patch": the files chosen are sector patches, whatever their
+// names, applied to the disk shown.
+export function choosePatch(files) {
+  const patches = Array.from(files);  // before the chooser is emptied, which empties its list
+  $('put-patch').value = '';
+  if (!state.disk || !state.shown) {
+    setStatus(null);
+    showError(() => tr('Choose the disk file first, or together with the edited files.'));
+    return;
+  }
+  chooseEdits([], patches);
 }

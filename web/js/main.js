@@ -7,7 +7,7 @@
 // speak the user's language with the catalog compiled into the module
 // (words.js, language.js). This one wires the page's events.
 
-import { choose, enableChoice, readDisk, trySample } from './choose.js';
+import { choose, choosePatch, enableChoice, readDisk, trySample } from './choose.js';
 import { $, markScrolling } from './dom.js';
 import { LANGUAGE_KEY, preferredLanguage, setLanguage } from './language.js';
 import { downloadZip } from './outputs.js';
@@ -21,6 +21,8 @@ function setUp() {
   input.addEventListener('change', () => choose(input.files));
   const edited = $('put-files');
   edited.addEventListener('change', () => choose(edited.files));
+  const patch = $('put-patch');
+  patch.addEventListener('change', () => choosePatch(patch.files));
   // Files dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();

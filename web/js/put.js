@@ -173,6 +173,7 @@ export function renderPut() {
     'extracting again, and offers it with a sector patch and a BPS patch.'),
   code('KUV01.BIN'), code('KUV05.BIN'), code('.rzp')));
   fill('put-choose-button', tr('Choose edited files or a patch…'));
+  fill('put-patch-button', tr('Apply a patch'));
   const chosen = $('put-chosen');
   chosen.replaceChildren();
   const items = state.edits.files.map((file, index) => [file, index]).filter(([file]) => file);

@@ -476,14 +476,15 @@ async function causeCodes(page) {
 }
 
 // Gives the page `files` as chosen together (a disk file and edited files
-// or a patch), or through the put section's own chooser (`section`), and
-// waits until the put section shows what the module made of them.
+// or a patch), or through the put section's own chooser (`section` true), or
+// its "Apply a patch" (`section` 'patch'), and waits until the put section
+// shows what the module made of them.
 async function choosePut(page, files, section) {
   await page.evaluate(() => {
     delete document.body.dataset.putShown;
     delete document.body.dataset.shownInMs;
   });
-  const input = await page.$(section ? '#put-files' : '#files');
+  const input = await page.$(section === 'patch' ? '#put-patch' : section ? '#put-files' : '#files');
   await input.uploadFile(...files);
   await page.waitForFunction(() => document.body.dataset.putShown !== undefined ||
     !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
@@ -976,9 +977,16 @@ async function main() {
       same(await putDownload(tab, nextDownload, 'dump.bps'), made.bps, 'its BPS patch');
       const again = path.join(putWork, 'dump-patched.d88');
       fs.writeFileSync(again, patched);
+      // These through "Apply a patch", after the dump is shown: a patch
+      // whatever its file's name.
+      const renamed = path.join(putWork, 'sample-patch.json');
+      fs.writeFileSync(renamed, pagePatch);
       for (const [dump, pattern] of [[again, /^Already applied: every sector/],
         [cases.differs, /^sector_differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track, holds neither/]]) {
-        const shown = await choosePut(tab, [dump, patch]);
+        assert.equal((await choose(tab, dump)).error, null);
+        assert.equal(await tab.$eval('#put-patch-button', (node) => node.textContent),
+          'Apply a patch');
+        const shown = await choosePut(tab, [renamed], 'patch');
         const lines = nativePut(['--apply', patch, '-o', path.join(putWork, 'unwritten.d88'), dump],
           putWork);
         assert.deepEqual(shown.lines, sharedLines(lines));
