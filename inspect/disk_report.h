@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "inspect/language.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -39,12 +38,11 @@ struct TrackReport {
   // another track of the report has listed already. Empty when the reader
   // does not use the entry.
   std::vector<d88::SectorHeader> sectors;
-  std::vector<Problem> problems;  // errors: the reader may not get what was meant
-  std::vector<Problem> notes;     // facts: deleted-data marks, FDC status
-  // What the track cost to walk and costs to write, in the units of a
-  // report's work budget (TrackBudget): WORK_PER_TRACK, WORK_PER_HEADER for
-  // each sector listed, and one for each byte of its problems' and notes'
-  // words.
+  std::vector<Finding> problems;  // errors: the reader may not get what was meant
+  std::vector<Finding> notes;     // facts: deleted-data marks, FDC status
+  // What the track cost to walk, in the units of a report's work budget
+  // (TrackBudget): WORK_PER_TRACK, and WORK_PER_HEADER for each sector
+  // listed. A report adds the bytes of the words it writes (TrackWork).
   std::uint64_t work = 0;
 };
 
@@ -58,7 +56,7 @@ struct ImageReport {
   std::int32_t mediaType = 0;
   std::int32_t writeProtect = 0;
   std::string name;  // the name bytes, up to the first zero (not converted)
-  std::vector<Problem> problems;
+  std::vector<Finding> problems;
   bool selected = false;  // its header could be read: its tracks can be walked
 };
 
@@ -114,32 +112,18 @@ class ListedSectors {
 
 // Selects image `index` of an open reader and reports its header. `fileSize`
 // is the length of the disk file.
-ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                         const Language& language);
-
-// What a walk's track reports carry beyond their sectors.
-enum class TrackDetail {
-  WORDS,  // every problem and note in words
-  CODES,  // the codes of the problems and notes of the sectors, without words:
-          // for a section that shows only whether there are any
-};
+ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize);
 
 // Walks the tracks of `image`, which InspectImage must have selected last,
 // and hands `visit` the report of every non-zero track-table entry in track
 // order, one at a time, listing each sector not in `listed` and adding it
 // there. `visit` returns false to stop: no further track is walked.
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
-                   ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit,
-                   TrackDetail detail = TrackDetail::WORDS);
+                   ListedSectors& listed, const std::function<bool(const TrackReport&)>& visit);
 
 // The name of a media-type byte ("2D", "2DD", "2HD", "1D", "1DD"), or an
 // empty string for any other value.
 std::string MediaTypeName(std::int32_t mediaType);
-
-// "track 3 (C1 H1)": a track and the cylinder and head of its place in the
-// track table (index 2 C + H).
-std::string TrackLabel(std::int32_t track, const Language& language);
 
 }  // namespace inspect
 

@@ -14,6 +14,7 @@
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
+#include "inspect/wording.h"
 
 namespace inspect {
 
@@ -68,14 +69,15 @@ void AppendTrackRef(std::string& text, const TrackRef& ref) {
 // have many problems, so each is written as it is, without building an
 // object; its texts are escaped by the library, as every text of the
 // document, and codes are snake_case, which needs no escaping.
-void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
+void AppendProblems(std::string& text, const std::vector<Finding>& problems,
+                    const Language& language) {
   text += '[';
   for (std::size_t i = 0; i < problems.size(); ++i) {
-    const Problem& problem = problems[i];
+    const Finding& problem = problems[i];
     text += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
-    text += problem.code;
+    text += CodeName(problem.code);
     text += "\",\"text\":";
-    text += Dump(Json(problem.text));
+    text += Dump(Json(Words(problem, language)));
     if (!problem.command.empty()) {
       text += ",\"command\":";
       text += Dump(Json(problem.command));
@@ -121,9 +123,9 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
   text += ",\"offset\":";
   AppendNumber(text, track.entry);
   text += ",\"problems\":";
-  AppendProblems(text, track.problems);
+  AppendProblems(text, track.problems, options.language);
   text += ",\"notes\":";
-  AppendProblems(text, track.notes);
+  AppendProblems(text, track.notes, options.language);
   if (options.sectors) {
     text += ",\"sectors\":[";
     for (std::size_t i = 0; i < track.sectors.size(); ++i) {
@@ -152,7 +154,7 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
 void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                 const OutputReports& outputs, const ReportOptions& options, ListedSectors& listed,
                 TrackBudget& budget, CountingStream& counted) {
-  const ImageReport image = InspectImage(reader, index, file.size, options.language);
+  const ImageReport image = InspectImage(reader, index, file.size);
   const std::string mediaName = MediaTypeName(image.mediaType);
   const Checksums& sums = file.imageChecksums[static_cast<std::size_t>(index)];
   const bool knownProtect = image.writeProtect == 0 || image.writeProtect == WRITE_PROTECTED;
@@ -170,33 +172,32 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   text.pop_back();  // the closing brace: "problems" and "tracks" follow
   text.reserve(std::size_t{64} * 1024);
   text += ",\"problems\":";
-  AppendProblems(text, image.problems);
+  AppendProblems(text, image.problems, options.language);
   text += ",\"tracks\":[";
   std::ostream& out = counted.Stream();
   bool first = true;
   std::int32_t lastTrack = -1;
   if (!budget.cut) {
-    InspectTracks(reader, image, file.size, listed, options.language,
-                  [&](const TrackReport& track) {
-                    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
-                      return false;
-                    }
-                    const std::size_t before = text.size();
-                    if (!first) {
-                      text += ',';
-                    }
-                    AppendTrack(text, track, options);
-                    if (!budget.Fits(text.size())) {
-                      text.resize(before);
-                      budget.cut = TrackRef{image.index, track.track};
-                      return false;
-                    }
-                    first = false;
-                    lastTrack = track.track;
-                    out << text;
-                    text.clear();
-                    return true;
-                  });
+    InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
+      if (!budget.Charge(TrackWork(track, options.language), TrackRef{image.index, track.track})) {
+        return false;
+      }
+      const std::size_t before = text.size();
+      if (!first) {
+        text += ',';
+      }
+      AppendTrack(text, track, options);
+      if (!budget.Fits(text.size())) {
+        text.resize(before);
+        budget.cut = TrackRef{image.index, track.track};
+        return false;
+      }
+      first = false;
+      lastTrack = track.track;
+      out << text;
+      text.clear();
+      return true;
+    });
   }
   text += "],\"cylinders\":";
   AppendNumber(text, MapCylinders(lastTrack, MarksFor(outputs, index)));
@@ -238,7 +239,7 @@ const char* GroupKind(OutputGroup::Kind kind) {
 
 bool IsZero(const ByteSource& from) { return from.kind != ByteSource::Kind::SECTOR; }
 
-Json OutputJson(const OutputReport& output) {
+Json OutputJson(const OutputReport& output, const Language& language) {
   Json pieces = Json::array();
   const std::vector<OutputPiece>& all = output.pieces;
   for (std::size_t at = 0; at < all.size();) {
@@ -272,29 +273,29 @@ Json OutputJson(const OutputReport& output) {
     groups.push_back(Json{{"start", group.start},
                           {"length", group.length},
                           {"kind", GroupKind(group.kind)},
-                          {"text", group.text}});
+                          {"text", GroupWords(group, language)}});
   }
-  return Json{
-      {"file", output.job->fileName},
-      {"size", output.size},
-      {"complete", output.complete},
-      {"written", output.written},
-      {"read", output.read},
-      {"cause",
-       output.complete ? Json() : Json{{"code", output.cause.code}, {"text", output.cause.text}}},
-      {"crc32", ChecksumJson(output.checksums.crc32)},
-      {"sha1", ChecksumJson(output.checksums.sha1)},
-      {"pieces", std::move(pieces)},
-      {"groups", std::move(groups)},
-      {"run", RunJson(output)}};
+  return Json{{"file", output.job->fileName},
+              {"size", output.size},
+              {"complete", output.complete},
+              {"written", output.written},
+              {"read", output.read},
+              {"cause", output.complete ? Json()
+                                        : Json{{"code", CodeName(output.cause.code)},
+                                               {"text", Words(output.cause, language)}}},
+              {"crc32", ChecksumJson(output.checksums.crc32)},
+              {"sha1", ChecksumJson(output.checksums.sha1)},
+              {"pieces", std::move(pieces)},
+              {"groups", std::move(groups)},
+              {"run", RunJson(output)}};
 }
 
 }  // namespace
 
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
-  const FileReport file = InspectFile(reader, fileName, options.advice, options.language);
-  const OutputReports outputs = InspectOutputs(reader, options.language);
+  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const OutputReports outputs = InspectOutputs(reader);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
@@ -311,19 +312,18 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   out << "],\"outputs\":[";
   for (std::size_t index = 0; index < outputs.size(); ++index) {
     out << (index == 0 ? "\n" : ",\n");
-    out << Dump(OutputJson(outputs[index]));
+    out << Dump(OutputJson(outputs[index], options.language));
   }
-  std::vector<Problem> problems = file.problems;
+  std::vector<Finding> problems = file.problems;
   if (options.lateProblems) {
-    const std::vector<Problem> late = options.lateProblems();
+    const std::vector<Finding> late = options.lateProblems();
     problems.insert(problems.end(), late.begin(), late.end());
   }
   if (budget.cut) {
-    problems.push_back(
-        ReportCut(*budget.cut, budget.Bound(), file.size, options.language, budget.workCut));
+    problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, budget.workCut));
   }
   std::string list;
-  AppendProblems(list, problems);
+  AppendProblems(list, problems, options.language);
   out << "],\n\"problems\":" << list << "}\n";
   out.flush();
   if (!out) {

@@ -14,6 +14,7 @@
 #include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
 #include "inspect/text_layout.h"
+#include "inspect/wording.h"
 
 namespace inspect {
 
@@ -33,28 +34,6 @@ char SectorCountMark(std::size_t count) {
     return static_cast<char>('A' + (count - 10));
   }
   return '*';
-}
-
-std::string MediaText(std::int32_t mediaType) {
-  const std::string name = MediaTypeName(mediaType);
-  if (!name.empty()) {
-    return name;
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType));
-  return text;
-}
-
-std::string WriteProtectText(std::int32_t value, const Language& language) {
-  if (value == 0) {
-    return language.Format("no");
-  }
-  if (value == WRITE_PROTECTED) {
-    return language.Format("yes");
-  }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
-  return language.Format("yes (%1$s)", {hex});
 }
 
 // "    CRC32 1a2b3c4d  SHA-1 ...": nothing in a build without checksums.
@@ -80,13 +59,8 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   if (!file.looksLikeD88) {
     out << '\n'
         << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0) << '\n';
-    for (const Problem& reason : file.notD88Reasons) {
-      // The file's own reasons say what they are of; image 0's say it here.
-      const bool ofFile = std::any_of(file.problems.begin(), file.problems.end(),
-                                      [&](const Problem& p) { return p.code == reason.code; });
-      const std::string text =
-          ofFile ? reason.text : language.Format("image 0: %1$s", {reason.text});
-      out << Wrap("  - " + text, 4) << '\n';
+    for (const Finding& reason : file.notD88Reasons) {
+      out << Wrap("  - " + ReasonWords(reason, language), 4) << '\n';
     }
   }
   if (!file.written) {
@@ -99,8 +73,8 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   if (!file.looksLikeD88) {
     return;
   }
-  for (const Problem& problem : file.problems) {
-    out << '\n' << Wrap(problem.text, 0) << '\n';
+  for (const Finding& problem : file.problems) {
+    out << '\n' << Wrap(Words(problem, language), 0) << '\n';
     if (!problem.command.empty()) {
       out << "    " << problem.command << '\n';
     }
@@ -137,22 +111,19 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
 void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                    const RunMarks& marks, ListedSectors& listed, TrackBudget& budget,
                    const Language& language, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, file.size, language);
+  const ImageReport image = InspectImage(reader, index, file.size);
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastTrack = -1;
-  InspectTracks(
-      reader, image, file.size, listed, language,
-      [&](const TrackReport& track) {
-        if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
-          return false;
-        }
-        map[static_cast<std::size_t>(track.track)] =
-            track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
-        lastTrack = track.track;
-        return true;
-      },
-      TrackDetail::CODES);
+  InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
+    if (!budget.Charge(MapWork(track, language), TrackRef{image.index, track.track})) {
+      return false;
+    }
+    map[static_cast<std::size_t>(track.track)] =
+        track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
+    lastTrack = track.track;
+    return true;
+  });
   if (budget.cut && image.selected) {
     const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : 0;
     for (std::int32_t track = std::max(from, lastTrack + 1); track < d88::TRACK_COUNT; ++track) {
@@ -229,7 +200,7 @@ std::string OutputState(const OutputReport& output, const FileReport& file,
     return language.Format("not written: ruraza writes nothing for this file");
   }
   if (!output.complete) {
-    return language.Format("INCOMPLETE: %1$s", {output.cause.text});
+    return language.Format("INCOMPLETE: %1$s", {Words(output.cause, language)});
   }
   // Read whole, but not from the disk the file is meant to come from.
   if (file.swapped) {
@@ -255,7 +226,7 @@ void WriteOutputs(const OutputReports& outputs, const FileReport& file, const La
     }
     WriteChecksums(output.checksums, 4, out);
     for (const OutputGroup& group : output.groups) {
-      out << Wrap("    " + group.text, 8) << '\n';
+      out << Wrap("    " + GroupWords(group, language), 8) << '\n';
     }
   }
 }
@@ -275,45 +246,14 @@ bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, s
   return true;
 }
 
-// The problems and notes of consecutive tracks that say the same: one line
-// each for the whole range.
-struct TrackRun {
-  std::int32_t first = -1;
-  std::int32_t last = -1;
-  std::vector<Problem> problems;
-  std::vector<Problem> notes;
-
-  static bool Same(const std::vector<Problem>& a, const std::vector<Problem>& b) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](const Problem& x, const Problem& y) { return x.code == y.code && x.text == y.text; });
-  }
-  // True when `track` goes on with this run.
-  bool GoesOn(const TrackReport& track) const {
-    return first >= 0 && track.track == last + 1 && Same(problems, track.problems) &&
-           Same(notes, track.notes);
-  }
-};
-
-// "track 3 (C1 H1)", or "tracks 3..9 (C1 H1..C4 H1)".
-std::string TracksLabel(const TrackRun& run, const Language& language) {
-  if (run.first == run.last) {
-    return TrackLabel(run.first, language);
-  }
-  return language.Format("tracks %1$s..%2$s (C%3$s H%4$s..C%5$s H%6$s)",
-                         {Num(run.first), Num(run.last), Num(d88::CylinderOfTrack(run.first)),
-                          Num(d88::HeadOfTrack(run.first)), Num(d88::CylinderOfTrack(run.last)),
-                          Num(d88::HeadOfTrack(run.last))});
-}
-
 void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
                    ListedSectors& listed, TrackBudget& budget, const Language& language,
                    std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize, language);
+  const ImageReport image = InspectImage(reader, index, fileSize);
   const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
   bool any = false;
-  for (const Problem& problem : image.problems) {
-    out << Wrap(label + problem.text, 8) << '\n';
+  for (const Finding& problem : image.problems) {
+    out << Wrap(label + Words(problem, language), 8) << '\n';
     any = true;
   }
   // Writes the run's lines; false once the budget is spent.
@@ -322,16 +262,17 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
       return true;
     }
     const TrackRef at{image.index, run.first};
-    const std::string trackLabel = label + TracksLabel(run, language) + "  ";
-    for (const Problem& problem : run.problems) {
-      if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8), at, budget, out)) {
+    const std::string trackLabel = label + TracksLabel(run.first, run.last, language) + "  ";
+    for (const Finding& problem : run.problems) {
+      if (!WriteTrackLine(Wrap(trackLabel + Words(problem, language), 8), at, budget, out)) {
         return false;
       }
       any = true;
     }
-    for (const Problem& note : run.notes) {
-      if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note.text}), 8), at,
-                          budget, out)) {
+    for (const Finding& note : run.notes) {
+      if (!WriteTrackLine(
+              Wrap(trackLabel + language.Format("note: %1$s", {Words(note, language)}), 8), at,
+              budget, out)) {
         return false;
       }
       any = true;
@@ -341,8 +282,8 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   if (!budget.cut) {
     TrackRun run;
     bool going = true;
-    InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
-      if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+    InspectTracks(reader, image, fileSize, listed, [&](const TrackReport& track) {
+      if (!budget.Charge(TrackWork(track, language), TrackRef{image.index, track.track})) {
         // The tracks before this one still get their lines: the cut names
         // this track as the first one not listed, unless those lines reach
         // the byte bound first.
@@ -366,7 +307,7 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
         return true;
       }
       going = flush(run);
-      run = TrackRun{track.track, track.track, track.problems, track.notes};
+      run = TrackRun::Of(track);
       return going;
     });
     if (going) {
@@ -384,39 +325,35 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
   if (budget.cut) {
     return;
   }
-  const ImageReport image = InspectImage(reader, index, fileSize, language);
+  const ImageReport image = InspectImage(reader, index, fileSize);
   const std::string columns =
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
-  InspectTracks(
-      reader, image, fileSize, listed, language,
-      [&](const TrackReport& track) {
-        // Its problems were charged in the Problems section.
-        if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * track.sectors.size(),
-                           TrackRef{image.index, track.track})) {
-          return false;
-        }
-        std::string lines =
-            "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
-            TrackLabel(track.track, language) + " " +
-            language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
-                            track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
-            "\n";
-        if (!track.sectors.empty()) {
-          lines += columns + "\n";
-        }
-        for (const d88::SectorHeader& sector : track.sectors) {
-          char line[96];
-          std::snprintf(
-              line, sizeof line, "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n",
-              sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
-              static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
-              static_cast<unsigned>(sector.status));
-          lines += line;
-        }
-        lines.pop_back();
-        return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
-      },
-      TrackDetail::CODES);
+  InspectTracks(reader, image, fileSize, listed, [&](const TrackReport& track) {
+    // Its problems were charged in the Problems section.
+    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+      return false;
+    }
+    std::string lines =
+        "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
+        TrackLabel(track.track, language) + " " +
+        language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
+                        track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
+        "\n";
+    if (!track.sectors.empty()) {
+      lines += columns + "\n";
+    }
+    for (const d88::SectorHeader& sector : track.sectors) {
+      char line[96];
+      std::snprintf(line, sizeof line,
+                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n", sector.id.c,
+                    sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
+                    static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
+                    static_cast<unsigned>(sector.status));
+      lines += line;
+    }
+    lines.pop_back();
+    return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
+  });
 }
 
 }  // namespace
@@ -424,8 +361,8 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
 bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const Language& language = options.language;
-  const FileReport file = InspectFile(reader, fileName, options.advice, language);
-  const OutputReports outputs = InspectOutputs(reader, language);
+  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const OutputReports outputs = InspectOutputs(reader);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
@@ -451,8 +388,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
 
   out << '\n' << language.Format("Problems") << '\n';
   const std::string fileLabel = "  " + language.Format("file") + "  ";
-  for (const Problem& problem : file.problems) {
-    out << Wrap(fileLabel + problem.text, 8) << '\n';
+  for (const Finding& problem : file.problems) {
+    out << Wrap(fileLabel + Words(problem, language), 8) << '\n';
     if (!problem.command.empty()) {
       out << "        " << problem.command << '\n';
     }
@@ -472,12 +409,13 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   }
   if (budget.cut) {
     out << '\n'
-        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language, budget.workCut).text, 0)
+        << Wrap(Words(ReportCut(*budget.cut, budget.Bound(), file.size, budget.workCut), language),
+                0)
         << '\n';
   }
   if (options.lateProblems) {
-    for (const Problem& problem : options.lateProblems()) {
-      out << '\n' << Wrap(problem.text, 0) << '\n';
+    for (const Finding& problem : options.lateProblems()) {
+      out << '\n' << Wrap(Words(problem, language), 0) << '\n';
     }
   }
   out.flush();
