@@ -294,6 +294,7 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
     report.swapped = true;
   }
 
+  report.imageSpans = spans;
   // Checksums: the file and each image in one pass. Images follow one
   // another without overlapping, so their spans are in file order.
   if (HaveChecksums() && report.size >= 0) {

@@ -65,6 +65,9 @@ struct FileReport {
   // Of each image's bytes: from its offset for its disk size, cut at the end
   // of the file.
   std::vector<Checksums> imageChecksums;
+  // Where each image's bytes lie in the file, as its checksums take them
+  // (0..0 for an image whose header can no longer be read).
+  std::vector<ByteSpan> imageSpans;
   // The file holds at least one image, and image 0's media type and
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -149,6 +150,79 @@ void AppendTrack(std::string& text, const TrackReport& track, const ReportOption
   text += '}';
 }
 
+// The lines of a run of tracks that say the same, as JSON items each with a
+// comma before it: {"kind", "code", "first", "last", "index", "label"}: the
+// words are those of the first track's problem or note at "index", which
+// the line shows after its label.
+std::string RunLines(const TrackRun& run, const Language& language) {
+  std::string text;
+  if (run.first < 0) {
+    return text;
+  }
+  for (const bool note : {false, true}) {
+    const std::vector<Finding>& findings = note ? run.notes : run.problems;
+    const std::string label = TrackLineLabel(run.first, run.last, note, language);
+    for (std::size_t index = 0; index < findings.size(); ++index) {
+      text += ',';
+      text += Dump(Json{{"kind", note ? "note" : "problem"},
+                        {"code", CodeName(findings[index].code)},
+                        {"first", run.first},
+                        {"last", run.last},
+                        {"index", index},
+                        {"label", label}});
+    }
+  }
+  return text;
+}
+
+// What the runs that read image `index` do in each of its tracks, as the
+// page draws it: [{"track", "cylinder", "head", "mark", "texts"}], "mark"
+// "stop" where a run stops short, else "read".
+Json RunMarksJson(const OutputReports& outputs, std::int32_t index, const Language& language) {
+  struct Marks {
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> reads;  // by file
+    std::vector<std::string> stops;
+  };
+  std::map<std::int32_t, Marks> tracks;
+  for (const OutputReport& output : outputs) {
+    if (output.job->image != index || !output.imageFound) {
+      continue;
+    }
+    const std::string file = output.job->fileName;
+    for (const d88::RunPiece& piece : output.run) {
+      const std::int32_t track = piece.address.track;
+      if (track < 0 || track >= d88::TRACK_COUNT) {
+        continue;
+      }
+      Marks& marks = tracks[track];
+      if (piece.delivered < piece.length) {
+        marks.stops.push_back(RunStopsText(file, piece, language));
+        continue;
+      }
+      if (marks.reads.empty() || marks.reads.back().first != file) {
+        marks.reads.emplace_back(file, std::vector<std::int32_t>());
+      }
+      marks.reads.back().second.push_back(piece.address.r);
+    }
+  }
+  Json list = Json::array();
+  for (const auto& [track, marks] : tracks) {
+    Json texts = Json::array();
+    for (const auto& [file, sectors] : marks.reads) {
+      texts.push_back(RunReadsText(file, sectors, language));
+    }
+    for (const std::string& stop : marks.stops) {
+      texts.push_back(stop);
+    }
+    list.push_back(Json{{"track", track},
+                        {"cylinder", d88::CylinderOfTrack(track)},
+                        {"head", d88::HeadOfTrack(track)},
+                        {"mark", marks.stops.empty() ? "read" : "stop"},
+                        {"texts", std::move(texts)}});
+  }
+  return list;
+}
+
 // One image: its header fields as one object, whose "tracks" are written
 // one track at a time.
 void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
@@ -175,11 +249,26 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   AppendProblems(text, image.problems, options.language);
   text += ",\"tracks\":[";
   std::ostream& out = counted.Stream();
+  const Language& language = options.language;
   bool first = true;
   std::int32_t lastTrack = -1;
+  std::int32_t withProblems = 0;
+  // The image's lines, written after its tracks: those of the runs of
+  // tracks that have ended, and the lines of the run that may go on. The
+  // tracks leave room for them within the report's bound.
+  std::string lines;
+  for (std::size_t at = 0; at < image.problems.size(); ++at) {
+    lines += "," + Dump(Json{{"kind", "image"},
+                             {"code", CodeName(image.problems[at].code)},
+                             {"index", at},
+                             {"label", ImageLineLabel(language)}});
+  }
+  TrackRun run;
+  std::string runLines;
   if (!budget.cut) {
     InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
-      if (!budget.Charge(TrackWork(track, options.language), TrackRef{image.index, track.track})) {
+      const bool goesOn = run.GoesOn(track);
+      if (!budget.Charge(TrackWork(track, language), TrackRef{image.index, track.track})) {
         return false;
       }
       const std::size_t before = text.size();
@@ -187,21 +276,57 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
         text += ',';
       }
       AppendTrack(text, track, options);
-      if (!budget.Fits(text.size())) {
+      TrackRun next = run;
+      std::string ended;
+      if (goesOn) {
+        next.last = track.track;
+      } else {
+        ended = runLines;
+        next = TrackRun::Of(track);
+      }
+      const std::string nextLines = RunLines(next, language);
+      if (!budget.Fits(text.size() + lines.size() + ended.size() + nextLines.size())) {
         text.resize(before);
         budget.cut = TrackRef{image.index, track.track};
         return false;
       }
+      lines += ended;
+      run = std::move(next);
+      runLines = nextLines;
       first = false;
       lastTrack = track.track;
+      withProblems += track.problems.empty() ? 0 : 1;
       out << text;
       text.clear();
       return true;
     });
   }
+  lines += runLines;
+  if (!lines.empty()) {
+    lines.erase(0, 1);  // the first item's comma
+  }
   text += "],\"cylinders\":";
   AppendNumber(text, MapCylinders(lastTrack, MarksFor(outputs, index)));
-  out << text << '}';
+  // What the page draws, decided here.
+  const ByteSpan& span = file.imageSpans[static_cast<std::size_t>(index)];
+  Json unlisted;
+  if (budget.cut && budget.cut->image <= image.index) {
+    const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : -1;
+    unlisted = Json{{"from_track", from < 0 ? Json() : Json(from)},
+                    {"text", UnlistedText(from, language)}};
+  }
+  Json drawn{{"span", {{"start", span.offset}, {"end", span.end}}},
+             {"title", ImageTitle(image.index, image.name, language)},
+             {"label", ImageLabel(image.index, image.name, language)},
+             {"media_text", MediaText(image.mediaType)},
+             {"protected_text", WriteProtectText(image.writeProtect, language)},
+             {"tracks_with_problems", withProblems},
+             {"unlisted", std::move(unlisted)},
+             {"run_marks", RunMarksJson(outputs, index, language)}};
+  std::string more = Dump(drawn);
+  more.back() = ',';  // "lines" follow
+  more.front() = ',';
+  out << text << more << "\"lines\":[" << lines << "]}";
 }
 
 Json RunJson(const OutputReport& output) {
@@ -290,6 +415,35 @@ Json OutputJson(const OutputReport& output, const Language& language) {
               {"run", RunJson(output)}};
 }
 
+// Why the file does not look like a D88 disk image: [{"code", "text"}],
+// image 0's said of image 0.
+Json NotD88Json(const FileReport& file, const Language& language) {
+  Json list = Json::array();
+  for (const Finding& reason : file.notD88Reasons) {
+    list.push_back(Json{{"code", CodeName(reason.code)}, {"text", ReasonWords(reason, language)}});
+  }
+  return list;
+}
+
+// The file's problem that says ruraza's runs read the wrong disks: {"code",
+// "swapped", "swap_at"}, or null. "swap_at" is image 1's offset where the
+// file holds two images, so that its bytes from there on, then those
+// before, are the file with the disks the other way round; else null.
+Json WrongDisksJson(const FileReport& file) {
+  for (const Finding& problem : file.problems) {
+    if (problem.code == Code::LONE_SECOND_DISK) {
+      return Json{{"code", CodeName(problem.code)}, {"swapped", false}, {"swap_at", Json()}};
+    }
+    if (problem.code == Code::IMAGES_OUT_OF_ORDER) {
+      const bool cut = file.imageCount == 2 && problem.splitAt > 0 && problem.splitAt < file.size;
+      return Json{{"code", CodeName(problem.code)},
+                  {"swapped", true},
+                  {"swap_at", cut ? Json(problem.splitAt) : Json()}};
+    }
+  }
+  return Json();
+}
+
 }  // namespace
 
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
@@ -300,11 +454,15 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
   ListedSectors listed(reader);
+  const Language& language = options.language;
 
   out << "{\"file\":" << Dump(Json(fileName)) << ",\"file_size\":" << file.size
       << ",\"crc32\":" << Dump(ChecksumJson(file.checksums.crc32))
       << ",\"sha1\":" << Dump(ChecksumJson(file.checksums.sha1))
-      << ",\"looks_like_d88\":" << (file.looksLikeD88 ? "true" : "false") << ",\"images\":[";
+      << ",\"looks_like_d88\":" << (file.looksLikeD88 ? "true" : "false")
+      << ",\"not_d88_reasons\":" << Dump(NotD88Json(file, language)) << ",\"not_d88_text\":"
+      << Dump(file.looksLikeD88 ? Json() : Json(NotD88Title(fileName, language)))
+      << ",\"wrong_disks\":" << Dump(WrongDisksJson(file)) << ",\"images\":[";
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
     out << (index == 0 ? "\n" : ",\n");
     WriteImage(reader, index, file, outputs, options, listed, budget, counted);

@@ -57,8 +57,7 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
 
   if (!file.looksLikeD88) {
-    out << '\n'
-        << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0) << '\n';
+    out << '\n' << Wrap(NotD88Title(name, language), 0) << '\n';
     for (const Finding& reason : file.notD88Reasons) {
       out << Wrap("  - " + ReasonWords(reason, language), 4) << '\n';
     }

@@ -533,18 +533,16 @@ std::string ReasonWords(const Finding& reason, const Language& language) {
   return ScopeOf(reason.code) == Scope::IMAGE ? language.Format("image 0: %1$s", {text}) : text;
 }
 
-std::string ImageLine(const std::string& text, const Language& language) {
-  return language.Format("Image: %1$s", {text});
-}
+std::string ImageLineLabel(const Language& language) { return language.Format("Image:"); }
 
-std::string TrackLine(std::int32_t first, std::int32_t last, bool note, const std::string& text,
-                      const Language& language) {
+std::string TrackLineLabel(std::int32_t first, std::int32_t last, bool note,
+                           const Language& language) {
   if (first == last) {
-    return note ? language.Format("Track %1$s, note: %2$s", {Num(first), text})
-                : language.Format("Track %1$s: %2$s", {Num(first), text});
+    return note ? language.Format("Track %1$s, note:", {Num(first)})
+                : language.Format("Track %1$s:", {Num(first)});
   }
-  return note ? language.Format("Tracks %1$s to %2$s, note: %3$s", {Num(first), Num(last), text})
-              : language.Format("Tracks %1$s to %2$s: %3$s", {Num(first), Num(last), text});
+  return note ? language.Format("Tracks %1$s to %2$s, note:", {Num(first), Num(last)})
+              : language.Format("Tracks %1$s to %2$s:", {Num(first), Num(last)});
 }
 
 std::string ImageTitle(std::int32_t index, const std::string& name, const Language& language) {
@@ -553,6 +551,37 @@ std::string ImageTitle(std::int32_t index, const std::string& name, const Langua
 
 std::string ImageLabel(std::int32_t index, const std::string& name, const Language& language) {
   return language.Format("image %1$s \"%2$s\"", {Num(index), ShiftJisToUtf8(name)});
+}
+
+std::string RunReadsText(const std::string& file, const std::vector<std::int32_t>& sectors,
+                         const Language& language) {
+  std::string list;
+  for (std::size_t i = 0; i < sectors.size(); ++i) {
+    list += (i == 0 ? "R" : language.Format(", ") + "R") + Num(sectors[i]);
+  }
+  return language.Format("%1$s's run reads %2$s.", {file, list});
+}
+
+std::string RunStopsText(const std::string& file, const d88::RunPiece& piece,
+                         const Language& language) {
+  const d88::SectorAddress& at = piece.address;
+  return language.Format(
+      "%1$s's run stops at C%2$s H%3$s R%4$s N%5$s: %6$s of %7$s bytes.",
+      {file, Num(at.c), Num(at.h), Num(at.r), Num(at.n), Num(piece.delivered), Num(piece.length)});
+}
+
+std::string UnlistedText(std::int32_t fromTrack, const Language& language) {
+  if (fromTrack < 0) {
+    return language.Format(
+        "The report lists none of the tracks of this image: see the warning at the top.");
+  }
+  return language.Format(
+      "The report lists no tracks of this image from track %1$s on: see the warning at the top.",
+      {Num(fromTrack)});
+}
+
+std::string NotD88Title(const std::string& fileName, const Language& language) {
+  return language.Format("%1$s does not look like a D88 disk image:", {fileName});
 }
 
 std::string MediaText(std::int32_t mediaType) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "d88/d88_reader.h"
 #include "inspect/language.h"
 #include "inspect/output_report.h"
 #include "inspect/problem.h"
@@ -33,16 +35,34 @@ std::string GroupWords(const OutputGroup& group, const Language& language);
 // not look like a D88 disk image, said of image 0 where it is image 0's.
 std::string ReasonWords(const Finding& reason, const Language& language);
 
-// The page's lines: "Image: TEXT" for an image's finding, and "Track 3: TEXT",
-// "Tracks 3 to 9, note: TEXT" for those of consecutive tracks.
-std::string ImageLine(const std::string& text, const Language& language);
-std::string TrackLine(std::int32_t first, std::int32_t last, bool note, const std::string& text,
-                      const Language& language);
+// The labels of the page's lines, which the words of a finding follow:
+// "Image:" before one of an image's own, "Track 3:", "Tracks 3 to 9, note:"
+// before those of consecutive tracks.
+std::string ImageLineLabel(const Language& language);
+std::string TrackLineLabel(std::int32_t first, std::int32_t last, bool note,
+                           const Language& language);
 
 // 'Image 0 "NAME"' (a title) and 'image 0 "NAME"' (in a sentence); `name`
 // is the image's name as Shift-JIS bytes.
 std::string ImageTitle(std::int32_t index, const std::string& name, const Language& language);
 std::string ImageLabel(std::int32_t index, const std::string& name, const Language& language);
+
+// "KUV01.BIN's run reads R1, R2.": the sectors of a track that a run
+// reads whole.
+std::string RunReadsText(const std::string& file, const std::vector<std::int32_t>& sectors,
+                         const Language& language);
+
+// "KUV01.BIN's run stops at C0 H0 R1 N2: 10 of 512 bytes.": where a run
+// stops short.
+std::string RunStopsText(const std::string& file, const d88::RunPiece& piece,
+                         const Language& language);
+
+// Why the page's map of an image lacks tracks: the report lists none of
+// them (`fromTrack` -1), or none from `fromTrack` on.
+std::string UnlistedText(std::int32_t fromTrack, const Language& language);
+
+// "FILE does not look like a D88 disk image:", with `fileName` as given.
+std::string NotD88Title(const std::string& fileName, const Language& language);
 
 // A media-type byte's name ("2D"), or the byte in hex where it has none.
 std::string MediaText(std::int32_t mediaType);
