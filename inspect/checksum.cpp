@@ -93,107 +93,112 @@ namespace {
 // The pieces the file is read in: small enough to stay in the processor's
 // cache between the read and the two digests.
 constexpr std::int32_t PIECE_SIZE = 128 * 1024;
-// Pieces in flight: the one being read, the one the spans are computed on,
-// the ones the file's thread has yet to take.
-constexpr std::size_t PIECES = 4;
 
-struct Piece {
-  std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[PIECE_SIZE]};
-  std::int32_t size = 0;
-};
+}  // namespace
 
-// Hands pieces to a thread that computes the file's digest. Where no thread
-// can be started, the digest is computed in the caller's.
-class FileDigestThread {
- public:
-  explicit FileDigestThread(std::array<Piece, PIECES>& pieces) : pieces(pieces) {
-    try {
-      worker = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // Computed by Put instead.
+// Pieces in flight: the one being filled, the one the caller still reads,
+// the ones the thread has yet to take.
+struct ChecksumThread::State {
+  static constexpr std::size_t PIECES = 4;
+
+  explicit State(std::size_t pieceSize) {
+    for (std::unique_ptr<std::uint8_t[]>& piece : pieces) {
+      piece.reset(new std::uint8_t[pieceSize]);
     }
   }
-  ~FileDigestThread() { Finish(); }
-  FileDigestThread(const FileDigestThread&) = delete;
-  FileDigestThread& operator=(const FileDigestThread&) = delete;
 
-  // The piece that read number `index` (0, 1, ...) is to fill, once the
-  // thread is done with what it held.
-  Piece& Free(std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return !worker.joinable() || index < taken + PIECES; });
-    return pieces[index % PIECES];
-  }
-  // Read number `index` is in its piece.
-  void Put(std::size_t index) {
-    if (!worker.joinable()) {
-      Piece& piece = pieces[index % PIECES];
-      digest.Add(piece.bytes.get(), static_cast<std::size_t>(piece.size));
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(mutex);
-    filled = index + 1;
-    changed.notify_all();
-  }
-  // The file's checksums, once every piece put is in them.
-  Checksums Finish() {
-    if (worker.joinable()) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        changed.notify_all();
-      }
-      worker.join();
-    }
-    return digest.Finish();
-  }
-
- private:
   void Run() {
     for (std::size_t index = 0;; ++index) {
+      std::size_t size = 0;
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return done || index < filled; });
         if (index >= filled) {
           return;
         }
+        size = sizes[index % PIECES];
       }
-      const Piece& piece = pieces[index % PIECES];
-      digest.Add(piece.bytes.get(), static_cast<std::size_t>(piece.size));
+      digest.Add(pieces[index % PIECES].get(), size);
       const std::lock_guard<std::mutex> lock(mutex);
       taken = index + 1;
       changed.notify_all();
     }
   }
 
-  std::array<Piece, PIECES>& pieces;
+  std::array<std::unique_ptr<std::uint8_t[]>, PIECES> pieces;
+  std::array<std::size_t, PIECES> sizes{};
   Checksummer digest;
   std::mutex mutex;
   std::condition_variable changed;
+  std::size_t next = 0;    // pieces given out by Next
   std::size_t filled = 0;  // pieces put
   std::size_t taken = 0;   // pieces in the digest
   bool done = false;
   std::thread worker;  // last: started once the rest is set up
 };
 
-}  // namespace
+ChecksumThread::ChecksumThread(std::size_t pieceSize) : state(std::make_unique<State>(pieceSize)) {
+  try {
+    state->worker = std::thread([this] { state->Run(); });
+  } catch (const std::system_error&) {
+    // Computed by Put instead.
+  }
+}
+
+ChecksumThread::~ChecksumThread() { Finish(); }
+
+std::uint8_t* ChecksumThread::Next() {
+  std::unique_lock<std::mutex> lock(state->mutex);
+  const std::size_t index = state->next++;
+  state->changed.wait(
+      lock, [&] { return !state->worker.joinable() || index < state->taken + State::PIECES; });
+  return state->pieces[index % State::PIECES].get();
+}
+
+void ChecksumThread::Put(std::size_t size) {
+  const std::size_t index = state->filled;
+  if (!state->worker.joinable()) {
+    state->filled = index + 1;
+    state->digest.Add(state->pieces[index % State::PIECES].get(), size);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(state->mutex);
+  state->sizes[index % State::PIECES] = size;
+  state->filled = index + 1;
+  state->changed.notify_all();
+}
+
+Checksums ChecksumThread::Finish() {
+  if (!state) {
+    return Checksums{};
+  }
+  if (state->worker.joinable()) {
+    {
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      state->done = true;
+      state->changed.notify_all();
+    }
+    state->worker.join();
+  }
+  Checksums sums = state->digest.Finish();
+  state.reset();
+  return sums;
+}
 
 FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
                            const std::vector<ByteSpan>& spans) {
   FileChecksums sums;
   std::vector<Checksummer> digests(spans.size());
-  std::array<Piece, PIECES> pieces;
-  FileDigestThread file(pieces);
+  ChecksumThread file(PIECE_SIZE);
   std::size_t span = 0;
-  std::size_t index = 0;
-  for (std::int64_t at = 0; at < size; ++index) {
-    Piece& piece = file.Free(index);
-    piece.size = read(at, piece.bytes.get(), PIECE_SIZE);
-    if (piece.size <= 0) {
+  for (std::int64_t at = 0; at < size;) {
+    std::uint8_t* bytes = file.Next();
+    const std::int32_t got = read(at, bytes, PIECE_SIZE);
+    if (got <= 0) {
       break;
     }
-    file.Put(index);
-    const std::int64_t end = at + piece.size;
+    file.Put(static_cast<std::size_t>(got));
+    const std::int64_t end = at + got;
     while (span < spans.size() && spans[span].end <= at) {
       ++span;
     }
@@ -201,7 +206,7 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
       const std::int64_t from = std::max(at, spans[j].offset);
       const std::int64_t to = std::min(end, spans[j].end);
       if (to > from) {
-        digests[j].Add(piece.bytes.get() + (from - at), static_cast<std::size_t>(to - from));
+        digests[j].Add(bytes + (from - at), static_cast<std::size_t>(to - from));
       }
     }
     at = end;
@@ -223,6 +228,18 @@ Checksummer::Checksummer() = default;
 Checksummer::~Checksummer() = default;
 void Checksummer::Add(const std::uint8_t* /*bytes*/, std::size_t /*size*/) {}
 Checksums Checksummer::Finish() { return Checksums{}; }
+
+// Without checksums there is nothing to compute: one piece serves every fill.
+struct ChecksumThread::State {
+  std::unique_ptr<std::uint8_t[]> piece;
+};
+ChecksumThread::ChecksumThread(std::size_t pieceSize) : state(std::make_unique<State>()) {
+  state->piece.reset(new std::uint8_t[pieceSize]);
+}
+ChecksumThread::~ChecksumThread() = default;
+std::uint8_t* ChecksumThread::Next() { return state->piece.get(); }
+void ChecksumThread::Put(std::size_t /*size*/) {}
+Checksums ChecksumThread::Finish() { return Checksums{}; }
 
 FileChecksums ChecksumFile(const ReadBytes& /*read*/, std::int64_t /*size*/,
                            const std::vector<ByteSpan>& spans) {

@@ -44,6 +44,31 @@ class Checksummer {
 // The checksums of `bytes`.
 Checksums ChecksumsOf(const std::uint8_t* bytes, std::size_t size);
 
+// The checksums of a stream of pieces, computed on a thread of its own while
+// the caller reads and writes (in the caller's, at Put, where no thread can
+// be started). A few pieces of `pieceSize` bytes go round: the caller fills
+// the one Next gives, hands it over with Put and may still read it, but
+// writes to it only once Next gives it out again.
+class ChecksumThread {
+ public:
+  explicit ChecksumThread(std::size_t pieceSize);
+  ~ChecksumThread();
+  ChecksumThread(const ChecksumThread&) = delete;
+  ChecksumThread& operator=(const ChecksumThread&) = delete;
+
+  // The piece to fill next, of `pieceSize` bytes; waits until the thread is
+  // done with what it held.
+  std::uint8_t* Next();
+  // The piece Next gave holds `size` bytes of the stream.
+  void Put(std::size_t size);
+  // The checksums of every piece put; the object is spent.
+  Checksums Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
 // Bytes [offset, end) of a file.
 struct ByteSpan {
   std::int64_t offset = 0;
@@ -63,8 +88,8 @@ struct FileChecksums {
 // The checksums of a file of `size` bytes and of `spans` of it (in file
 // order, not overlapping; empty spans have empty bytes), from one read of
 // every byte in pieces of fixed size: memory stays flat whatever the size.
-// Where threads are at hand the file's digest is computed on a thread of
-// its own while this one reads and computes the spans'. Reading stops at
+// The file's digest is computed on a ChecksumThread while this thread reads
+// and computes the spans'. Reading stops at
 // the first read that gives nothing.
 FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
                            const std::vector<ByteSpan>& spans);

@@ -62,25 +62,27 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   if (size < 0) {
     return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
   }
-  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
+  // The new bytes' digest takes a thread of its own: each chunk is hashed
+  // there while this thread hashes the old bytes and writes the next.
   inspect::Checksummer old;  // the disk file's bytes, hashed in this one read of them
-  inspect::Checksummer written;
+  inspect::ChecksumThread written(CHUNK_SIZE);
   auto change = plan.changes.begin();
   for (std::int64_t at = 0; at < size;) {
+    std::uint8_t* const chunk = written.Next();
     const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
-    const std::int32_t got = reader.ReadFileBytes(at, chunk.get(), want);
+    const std::int32_t got = reader.ReadFileBytes(at, chunk, want);
     if (got != want) {
       return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
     }
-    if (makeBackup && !Append(backup, chunk.get(), static_cast<std::size_t>(got))) {
+    if (makeBackup && !Append(backup, chunk, static_cast<std::size_t>(got))) {
       return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
     }
-    old.Add(chunk.get(), static_cast<std::size_t>(got));
+    old.Add(chunk, static_cast<std::size_t>(got));
     for (; change != plan.changes.end() && change->offset < at + got; ++change) {
       chunk[change->offset - at] = change->to;
     }
-    written.Add(chunk.get(), static_cast<std::size_t>(got));
-    if (!Append(replacement, chunk.get(), static_cast<std::size_t>(got))) {
+    written.Put(static_cast<std::size_t>(got));
+    if (!Append(replacement, chunk, static_cast<std::size_t>(got))) {
       return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
     }
     at += got;
@@ -107,6 +109,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     }
     // Compared byte for byte with the disk file's bytes, the changes patched
     // in again: no hash of the whole file a third time.
+    const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
     const std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[CHUNK_SIZE]);
     auto again = plan.changes.begin();
     bool same = true;

@@ -78,4 +78,28 @@ TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
   }
 }
 
+// A stream handed over in more pieces than go round, the last one short, with
+// the caller writing each piece only after Next gives it out again: the
+// digests are those of the whole stream (a million 'a', whose digests are
+// published ones).
+TEST(ChecksumThreadTest, PiecesGoRoundWithoutLoss) {
+  if (!inspect::HaveChecksums()) {
+    GTEST_SKIP() << "this build computes no checksums";
+  }
+  constexpr std::size_t PIECE = 4096;
+  inspect::ChecksumThread thread(PIECE);
+  for (std::size_t left = 1000000; left > 0;) {
+    const std::size_t size = std::min(PIECE, left);
+    std::uint8_t* piece = thread.Next();
+    std::memset(piece, 'a', size);
+    thread.Put(size);
+    // Read after Put, as a writer does: the thread only reads the piece too.
+    EXPECT_EQ(piece[size - 1], 'a');
+    left -= size;
+  }
+  const Checksums sums = thread.Finish();
+  EXPECT_EQ(sums.crc32, "dc25bfbc");
+  EXPECT_EQ(sums.sha1, "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
 }  // namespace

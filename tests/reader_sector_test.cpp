@@ -67,10 +67,16 @@ void PrintTo(const Piece& p, std::ostream* os) {
       << p.bytes << " bytes";
 }
 
+// A sector range: SetSectorRange's first and last R.
+struct SectorRange {
+  std::int32_t first, last;
+};
+
 struct RunCase {
   const char* label;
-  std::int32_t first, last;  // sector range
-  std::int32_t track, c, h, r, n, length;
+  SectorRange range;
+  d88::SectorAddress start;  // the run's first sector
+  std::int32_t length;       // bytes asked for
   std::int32_t result;
   std::vector<Piece> buffer;  // what stands in the buffer afterwards, in order
 };
@@ -83,7 +89,7 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   const RunCase& run = TestCase();
   const ImageSpec image = RunImage();
   Load({d88test::UniformImage(3, 44), image}, 1);
-  reader.SetSectorRange(run.first, run.last);
+  reader.SetSectorRange(run.range.first, run.range.last);
 
   Bytes expected(8192, UNTOUCHED);
   std::size_t at = 0;
@@ -94,7 +100,8 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   }
 
   Bytes buffer(8192, UNTOUCHED);
-  EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, run.n, buffer.data(), run.length),
+  EXPECT_EQ(reader.ReadSectors(run.start.track, run.start.c, run.start.h, run.start.r, run.start.n,
+                               buffer.data(), run.length),
             run.result);
   EXPECT_EQ(buffer, expected);
 
@@ -102,17 +109,16 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   // whole pieces, then (when it ends early) the piece that ends it.
   Bytes observed(8192, UNTOUCHED);
   std::vector<d88::RunPiece> pieces;
-  EXPECT_EQ(
-      reader.ReadSectors(d88::SectorAddress{run.track, run.c, run.h, run.r, run.n}, observed.data(),
-                         run.length, [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
-      run.result);
+  EXPECT_EQ(reader.ReadSectors(run.start, observed.data(), run.length,
+                               [&](const d88::RunPiece& piece) { pieces.push_back(piece); }),
+            run.result);
   EXPECT_EQ(observed, expected);
   std::vector<Piece> delivered;
   std::int32_t offset = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const d88::RunPiece& piece = pieces[i];
     SCOPED_TRACE("piece " + std::to_string(i));
-    EXPECT_EQ(piece.address.n, run.n);
+    EXPECT_EQ(piece.address.n, run.start.n);
     EXPECT_EQ(piece.bufferOffset, offset);
     const bool last = i + 1 == pieces.size();
     EXPECT_EQ(piece.delivered == piece.length, !last || run.result == run.length);
@@ -128,100 +134,43 @@ TEST_P(RunTest, ReadsConsecutiveSectorsAcrossTracks) {
   EXPECT_EQ(delivered, run.buffer);
 }
 
+// clang-format off
+// label, sector range, first sector {track, C, H, R, N}, bytes asked for,
+// result, then what stands in the buffer: {track, C, H, R, bytes} each.
 const RunCase RUN_CASES[] = {
-    {"FromHead1IntoNextCylinderHead0",
-     1,
-     9,
-     7,
-     3,
-     1,
-     6,
-     2,
-     4096,
-     4096,
-     {{7, 3, 1, 6, 512},
-      {7, 3, 1, 7, 512},
-      {7, 3, 1, 8, 512},
-      {7, 3, 1, 9, 512},
-      {8, 4, 0, 1, 512},
-      {8, 4, 0, 2, 512},
-      {8, 4, 0, 3, 512},
-      {8, 4, 0, 4, 512}}},
-    {"FromHead0IntoHead1SameCylinder",
-     1,
-     9,
-     6,
-     3,
-     0,
-     8,
-     2,
-     2048,
-     2048,
+    {"FromHead1IntoNextCylinderHead0", {1, 9}, {7, 3, 1, 6, 2}, 4096, 4096,
+     {{7, 3, 1, 6, 512}, {7, 3, 1, 7, 512}, {7, 3, 1, 8, 512}, {7, 3, 1, 9, 512},
+      {8, 4, 0, 1, 512}, {8, 4, 0, 2, 512}, {8, 4, 0, 3, 512}, {8, 4, 0, 4, 512}}},
+    {"FromHead0IntoHead1SameCylinder", {1, 9}, {6, 3, 0, 8, 2}, 2048, 2048,
      {{6, 3, 0, 8, 512}, {6, 3, 0, 9, 512}, {7, 3, 1, 1, 512}, {7, 3, 1, 2, 512}}},
-    {"RangeDecidesWhereTracksEnd",
-     1,
-     5,
-     0,
-     0,
-     0,
-     4,
-     2,
-     1536,
-     1536,
+    {"RangeDecidesWhereTracksEnd", {1, 5}, {0, 0, 0, 4, 2}, 1536, 1536,
      {{0, 0, 0, 4, 512}, {0, 0, 0, 5, 512}, {1, 0, 1, 1, 512}}},
-    {"FirstRAboveLastSectorNeverWraps",
-     1,
-     5,
-     7,
-     3,
-     1,
-     7,
-     2,
-     4096,
-     1536,
+    {"FirstRAboveLastSectorNeverWraps", {1, 5}, {7, 3, 1, 7, 2}, 4096, 1536,
      {{7, 3, 1, 7, 512}, {7, 3, 1, 8, 512}, {7, 3, 1, 9, 512}}},
-    {"ShortLastPieceCounts",
-     1,
-     9,
-     7,
-     3,
-     1,
-     9,
-     2,
-     1000,
-     1000,
+    {"ShortLastPieceCounts", {1, 9}, {7, 3, 1, 9, 2}, 1000, 1000,
      {{7, 3, 1, 9, 512}, {8, 4, 0, 1, 488}}},
-    {"LengthBelowOnePiece", 1, 9, 7, 3, 1, 9, 2, 1, 1, {{7, 3, 1, 9, 1}}},
-    {"LengthZero", 1, 9, 7, 3, 1, 6, 2, 0, 0, {}},
-    {"LengthNegative", 1, 9, 7, 3, 1, 6, 2, -512, 0, {}},
-    {"SmallerDataSizeEndsRunUncounted",
-     1,
-     9,
-     42,
-     21,
-     0,
-     1,
-     2,
-     4096,
-     1024,
+    {"LengthBelowOnePiece", {1, 9}, {7, 3, 1, 9, 2}, 1, 1,
+     {{7, 3, 1, 9, 1}}},
+    {"LengthZero", {1, 9}, {7, 3, 1, 6, 2}, 0, 0,
+     {}},
+    {"LengthNegative", {1, 9}, {7, 3, 1, 6, 2}, -512, 0,
+     {}},
+    {"SmallerDataSizeEndsRunUncounted", {1, 9}, {42, 21, 0, 1, 2}, 4096, 1024,
      {{42, 21, 0, 1, 512}, {42, 21, 0, 2, 512}, {42, 21, 0, 3, 256}}},
-    {"SizeCodeMismatchFindsNothing", 1, 9, 7, 3, 1, 6, 3, 4096, 0, {}},
-    {"FromTrack163IntoAbsent164",
-     1,
-     9,
-     163,
-     81,
-     1,
-     8,
-     2,
-     4096,
-     1024,
+    {"SizeCodeMismatchFindsNothing", {1, 9}, {7, 3, 1, 6, 3}, 4096, 0,
+     {}},
+    {"FromTrack163IntoAbsent164", {1, 9}, {163, 81, 1, 8, 2}, 4096, 1024,
      {{163, 81, 1, 8, 512}, {163, 81, 1, 9, 512}}},
-    {"AbsentTrack", 1, 9, 43, 21, 1, 1, 2, 4096, 0, {}},
-    {"SizeCodeAbove23", 1, 9, 7, 3, 1, 6, 24, 4096, 0, {}},
-    {"SizeCodeNegative", 1, 9, 7, 3, 1, 6, -1, 4096, 0, {}},
-    {"SizeCodeHuge", 1, 9, 7, 3, 1, 6, 200, 4096, 0, {}},
+    {"AbsentTrack", {1, 9}, {43, 21, 1, 1, 2}, 4096, 0,
+     {}},
+    {"SizeCodeAbove23", {1, 9}, {7, 3, 1, 6, 24}, 4096, 0,
+     {}},
+    {"SizeCodeNegative", {1, 9}, {7, 3, 1, 6, -1}, 4096, 0,
+     {}},
+    {"SizeCodeHuge", {1, 9}, {7, 3, 1, 6, 200}, 4096, 0,
+     {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunTest, OnBothSources(RUN_CASES), CaseTestName());
 

@@ -1,0 +1,130 @@
+// What the report says of the file as a whole, and the drawing of the whole
+// report: the warnings at the top, the file's facts, then each view
+// (outputs.js, images.js, problems.js, maps.js).
+
+import { sumsSlot } from './checksums.js';
+import { $, bytesText, code, el, markScrolling } from './dom.js';
+import { renderImages } from './images.js';
+import { renderMaps } from './maps.js';
+import { download, renderOutputs } from './outputs.js';
+import { renderProblems } from './problems.js';
+import { state } from './state.js';
+import { setStatus } from './status.js';
+import { tr } from './words.js';
+
+// The problem codes that say why a file does not look like a D88 disk
+// image (the report's looks_like_d88).
+const NOT_D88_CODES = new Set(['no_image', 'media_type_unknown', 'write_protect_unknown',
+  'disk_size_below_header', 'header_unreadable', 'archive_file', 'other_file_type',
+  'disk_size_implausible']);
+// The problem codes that say ruraza's runs read the wrong disks, so that
+// a file the report calls complete is not the one wanted.
+const WRONG_DISK_CODES = new Set(['images_out_of_order', 'lone_second_disk']);
+
+// Whether ruraza writes the output at all: false for every output of a
+// file that ruraza refuses.
+export const isWritten = (output) => output.written;
+
+// The file-level problem that says ruraza's runs read the wrong disks, or null.
+export function wrongDisks(report) {
+  return report.problems.find((problem) => WRONG_DISK_CODES.has(problem.code)) || null;
+}
+
+// Where one chosen file of two images in the wrong order is cut to swap
+// them: the problem's split_at, image 1's offset. Null when the page
+// offers no such swap.
+export function swapSplit(report) {
+  const problem = report.problems.find((item) => item.code === 'images_out_of_order');
+  if (!problem || state.disk.files.length !== 1 || report.images.length !== 2) return null;
+  const split = problem.split_at;
+  return Number.isSafeInteger(split) && split > 0 && split < state.disk.size ? split : null;
+}
+
+export function render() {
+  const { report, outputs } = state.shown;
+  renderWarnings(report);
+  renderFile(report);
+  renderOutputs(report, outputs);
+  renderImages(report);
+  renderProblems(report);
+  renderMaps(report);
+  $('result').hidden = false;
+  requestAnimationFrame(() => markScrolling());
+}
+
+// The file's problems, first of all whether it looks like a D88 disk image.
+export function renderWarnings(report) {
+  const box = $('warnings');
+  box.replaceChildren();
+  if (!report.looks_like_d88) {
+    const reasons = report.problems.filter((problem) => NOT_D88_CODES.has(problem.code))
+      .map((problem) => problem.text);
+    if (report.images.length > 0) {
+      for (const problem of report.images[0].problems) {
+        if (NOT_D88_CODES.has(problem.code)) reasons.push(tr('image 0: %1$s', problem.text));
+      }
+    }
+    box.append(el('div', { class: 'warning verdict' },
+      el('p', { class: 'verdict-title', text: tr('%1$s does not look like a D88 disk image:',
+        report.file) }),
+      el('ul', {}, reasons.map((text) => el('li', { text })))));
+  }
+  for (const problem of report.problems) {
+    if (!report.looks_like_d88 && NOT_D88_CODES.has(problem.code)) continue;
+    const warning = el('p', { class: 'warning' }, el('strong', { text: tr('Warning:') }), ' ',
+      problem.text);
+    warning.dataset.code = problem.code;
+    if (problem.command) warning.append(' ', code(problem.command));
+    const split = problem.code === 'images_out_of_order' ? swapSplit(report) : null;
+    if (split !== null) {
+      const button = el('button', { type: 'button', id: 'swap-download',
+        text: tr('Swap the disks and download') });
+      button.addEventListener('click', () => downloadSwapped(split));
+      warning.append(' ', button);
+    }
+    box.append(warning);
+  }
+}
+
+// The chosen file with its two images exchanged: bytes [split, end), then
+// [0, split), as `tail -c +SPLIT+1` and then `head -c SPLIT` give them.
+export function downloadSwapped(split) {
+  if (!state.disk) return;
+  const name = state.disk.files[0].name.replace(/(\.[^.]*)?$/, (ext) => '-swapped' + (ext || '.d88'));
+  const from = state.disk.name;
+  const bytes = state.module.HEAPU8;
+  // The Blob copies the bytes when it is made.
+  download(name, [bytes.subarray(state.disk.pointer + split, state.disk.pointer + state.disk.size),
+    bytes.subarray(state.disk.pointer, state.disk.pointer + split)]);
+  setStatus(() => tr('Gave %1$s, the disks of %2$s the other way round: choose it to see its ' +
+    'five files.', name, from));
+}
+
+// The images that lie in bytes [from, to) of the file, as "image 0 "NAME"".
+export function imagesIn(report, from, to) {
+  return report.images.filter((image) => image.offset >= from && image.offset < to)
+    .map((image) => tr('image %1$s "%2$s"', image.index, image.name));
+}
+
+export function renderFile(report) {
+  const facts = $('file-facts');
+  facts.replaceChildren();
+  const add = (term, ...value) => facts.append(el('dt', { text: term }), el('dd', {}, ...value));
+  const files = state.disk.files;
+  if (files.length === 2) {
+    let from = 0;
+    files.forEach((file, index) => {
+      const images = imagesIn(report, from, from + file.size);
+      from += file.size;
+      add(index === 0 ? tr('Disk A') : tr('Disk B'), tr('%1$s, %2$s', file.name,
+        bytesText(file.size)), images.length > 0 ? ' — ' + images.join(tr(', ')) : null);
+    });
+    add(tr('Joined'), bytesText(report.file_size));
+  } else {
+    add(tr('File'), report.file);
+    add(tr('Size'), bytesText(report.file_size));
+  }
+  add(tr('Disk images'), String(report.images.length));
+  add(tr('Checksums'), sumsSlot('file', report.file));
+  $('joined').hidden = files.length !== 2;
+}
