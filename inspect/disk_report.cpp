@@ -12,19 +12,17 @@ namespace {
 
 using d88::SectorHeader;
 
+// The reader walks an entry that has not its top bit set and lies within
+// the disk size, whose own top bit is not set either.
+bool EntryIsRead(std::uint32_t entry, std::uint32_t diskSize) {
+  return static_cast<std::int32_t>(entry) > 0 && static_cast<std::int32_t>(diskSize) >= 0 &&
+         entry <= diskSize;
+}
+
 // Images whose track index is 2 C + H: the double-sided media.
 bool DoubleSided(std::int32_t mediaType) {
   return mediaType == MEDIA_2D || mediaType == MEDIA_2DD || mediaType == MEDIA_2HD;
 }
-
-// How the listing of a track's walk ended.
-enum class ListingEnd {
-  COUNT_END,   // at the header whose count equals its position
-  ZERO_COUNT,  // at a header whose count is 0
-  FILE_END,    // at a header the file no longer holds whole
-  TOO_LONG,    // past MAX_LISTED_SECTORS
-  REVISIT,     // at bytes another track listed
-};
 
 // The problems and notes of a track the reader walks.
 void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
@@ -291,6 +289,35 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   return report;
 }
 
+void FindTrackProblems(TrackReport& report, const ImageReport& image, std::int64_t fileSize) {
+  report.problems.clear();
+  report.notes.clear();
+  const auto held = static_cast<std::int32_t>(report.entry);
+  if (held < 0) {
+    report.problems.push_back(MakeFinding(Code::ENTRY_TOP_BIT, {report.entry}));
+  } else if (static_cast<std::int32_t>(image.diskSize) < 0) {
+    report.problems.push_back(MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize}));
+  } else if (report.entry > image.diskSize) {
+    report.problems.push_back(
+        MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize, report.entry}));
+  } else {
+    const TrackWalk& walk = report.walk;
+    CheckSectors(report, walk.end, image.offset + held, fileSize, image.mediaType);
+    if (walk.inside > 0) {
+      Finding entered = MakeFinding(Code::WALK_ENTERS_SECTOR_DATA, {walk.inside});
+      entered.fileOffset = walk.firstInside;
+      report.problems.push_back(std::move(entered));
+    }
+    if (walk.revisitedIn) {
+      Finding revisit = MakeFinding(Code::WALK_REVISITS);
+      revisit.listedIn = walk.revisitedIn;
+      revisit.fileOffset = walk.revisitAt;
+      report.problems.push_back(std::move(revisit));
+    }
+  }
+  report.work = WORK_PER_TRACK + WORK_PER_HEADER * report.sectors.size();
+}
+
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
                    ListedSectors& listed, const std::function<bool(const TrackReport&)>& visit) {
   if (!image.selected) {
@@ -303,21 +330,13 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       continue;
     }
     tr.sectors.clear();  // kept, not freed: one allocation for all tracks
-    tr.problems.clear();
-    tr.notes.clear();
     tr.track = track;
     tr.entry = static_cast<std::uint32_t>(held);
-    if (held < 0) {
-      tr.problems.push_back(MakeFinding(Code::ENTRY_TOP_BIT, {tr.entry}));
-    } else if (reader.GetDiskSize() < 0 || held > reader.GetDiskSize()) {
-      tr.problems.push_back(
-          reader.GetDiskSize() < 0
-              ? MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize})
-              : MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize, tr.entry}));
-    } else {
+    tr.walk = TrackWalk{};
+    if (EntryIsRead(tr.entry, image.diskSize)) {
       const std::int64_t trackStart = image.offset + held;
       const TrackRef self{image.index, track};
-      std::optional<Finding> revisit;
+      TrackWalk& walk = tr.walk;
       // True when the walk stops listing at the header at `start`: it is
       // listed already, or another track starts there.
       const auto revisits = [&](std::int64_t start) {
@@ -326,15 +345,11 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
           where = listed.TrackStartingAt(start);
         }
         if (where) {
-          revisit = MakeFinding(Code::WALK_REVISITS);
-          revisit->listedIn = where;
-          revisit->fileOffset = start;
+          walk.revisitedIn = where;
+          walk.revisitAt = start;
         }
         return where.has_value();
       };
-      // Headers that lie inside the bytes of sectors listed before.
-      std::int64_t firstInside = -1;
-      std::size_t inside = 0;
       // A track that starts at a listed header is not walked at all: tracks
       // that share one start cost one walk.
       d88::TrackEnd walked = d88::TrackEnd::STOPPED;
@@ -350,28 +365,28 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
             if (revisits(header.fileOffset)) {
               return false;
             }
+            // Headers that lie inside the bytes of sectors listed before.
             if (listed.InsideListed(header.fileOffset)) {
-              firstInside = inside == 0 ? header.fileOffset : firstInside;
-              inside += 1;
+              walk.firstInside = walk.inside == 0 ? header.fileOffset : walk.firstInside;
+              walk.inside += 1;
             }
           }
           tr.sectors.push_back(header);
           return tr.sectors.size() <= MAX_LISTED_SECTORS;
         });
       }
-      if (!nothing && !revisit && tr.sectors.empty()) {
+      if (!nothing && !walk.revisitedIn && tr.sectors.empty()) {
         listed.RememberNothing(trackStart, walked);
       }
-      ListingEnd end = ListingEnd::COUNT_END;
-      if (revisit) {
-        end = ListingEnd::REVISIT;
+      if (walk.revisitedIn) {
+        walk.end = ListingEnd::REVISIT;
       } else if (walked == d88::TrackEnd::STOPPED) {
         tr.sectors.pop_back();
-        end = ListingEnd::TOO_LONG;
+        walk.end = ListingEnd::TOO_LONG;
       } else if (walked == d88::TrackEnd::ZERO_COUNT) {
-        end = ListingEnd::ZERO_COUNT;
+        walk.end = ListingEnd::ZERO_COUNT;
       } else if (walked == d88::TrackEnd::FILE_END) {
-        end = ListingEnd::FILE_END;
+        walk.end = ListingEnd::FILE_END;
       }
       if (!tr.sectors.empty()) {
         const SectorHeader& last = tr.sectors.back();
@@ -380,18 +395,8 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                                           fileSize),
                    self);
       }
-      CheckSectors(tr, end, trackStart, fileSize, image.mediaType);
-      if (inside > 0) {
-        Finding entered =
-            MakeFinding(Code::WALK_ENTERS_SECTOR_DATA, {static_cast<std::int64_t>(inside)});
-        entered.fileOffset = firstInside;
-        tr.problems.push_back(entered);
-      }
-      if (revisit) {
-        tr.problems.push_back(*revisit);
-      }
     }
-    tr.work = WORK_PER_TRACK + WORK_PER_HEADER * tr.sectors.size();
+    FindTrackProblems(tr, image, fileSize);
     if (!visit(tr)) {
       return;
     }

@@ -103,14 +103,52 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
   }
 }
 
-// --- 3. Track maps.
+// --- 3. Track maps, which walk each image's tracks once for the whole report.
 
-// `budget` is the map's own: where its work runs out, the tracks not walked
-// are marked as having a problem (the report is cut before them).
+// What the report keeps of a track from its one walk, for the sections after
+// the maps: where it lies, how many sectors it lists and what else its walk
+// found. The sections read its sectors again and find its findings from
+// them (FindTrackProblems), rather than keep them for every track: memory
+// stays flat however large the file.
+struct WalkedTrack {
+  std::int32_t track = 0;
+  std::uint32_t entry = 0;
+  std::uint32_t sectors = 0;
+  TrackWalk walk;
+};
+
+struct WalkedImage {
+  ImageReport image;
+  std::vector<WalkedTrack> tracks;  // as far as the maps' work budget goes
+};
+
+// The report of a track the maps walked: its sectors, the first of its
+// walk as many as it lists, read again from the reader (which selects its
+// image), and, with `findings`, its problems and notes.
+void ReportAgain(d88::D88Reader& reader, const WalkedImage& walked, const WalkedTrack& kept,
+                 std::int64_t fileSize, bool findings, TrackReport& report) {
+  report.track = kept.track;
+  report.entry = kept.entry;
+  report.walk = kept.walk;
+  report.sectors.clear();
+  if (kept.sectors > 0) {
+    reader.ReadSectorHeaders(kept.track, [&](const d88::SectorHeader& header) {
+      report.sectors.push_back(header);
+      return report.sectors.size() < kept.sectors;
+    });
+  }
+  if (findings) {
+    FindTrackProblems(report, walked.image, fileSize);
+  }
+}
+
+// Walks image `index` and keeps what the later sections need in `walked`.
 void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                    const RunMarks& marks, ListedSectors& listed, TrackBudget& budget,
-                   const Language& language, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, file.size);
+                   const Language& language, std::vector<WalkedImage>& walked, std::ostream& out) {
+  walked.push_back(WalkedImage{InspectImage(reader, index, file.size), {}});
+  const ImageReport& image = walked.back().image;
+  std::vector<WalkedTrack>& kept = walked.back().tracks;
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastTrack = -1;
@@ -121,6 +159,8 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
     map[static_cast<std::size_t>(track.track)] =
         track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
     lastTrack = track.track;
+    kept.push_back(WalkedTrack{track.track, track.entry,
+                               static_cast<std::uint32_t>(track.sectors.size()), track.walk});
     return true;
   });
   if (budget.cut && image.selected) {
@@ -245,10 +285,9 @@ bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, s
   return true;
 }
 
-void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                   ListedSectors& listed, TrackBudget& budget, const Language& language,
-                   std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize);
+void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64_t fileSize,
+                   TrackBudget& budget, const Language& language, std::ostream& out) {
+  const ImageReport& image = walked.image;
   const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
   bool any = false;
   for (const Finding& problem : image.problems) {
@@ -281,7 +320,10 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   if (!budget.cut) {
     TrackRun run;
     bool going = true;
-    InspectTracks(reader, image, fileSize, listed, [&](const TrackReport& track) {
+    TrackReport track;
+    reader.SelectImage(image.index);
+    for (const WalkedTrack& kept : walked.tracks) {
+      ReportAgain(reader, walked, kept, fileSize, true, track);
       if (!budget.Charge(TrackWork(track, language), TrackRef{image.index, track.track})) {
         // The tracks before this one still get their lines: the cut names
         // this track as the first one not listed, unless those lines reach
@@ -294,21 +336,19 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
           budget.workCut = false;
         }
         going = false;
-        return false;
-      }
-      if (track.problems.empty() && track.notes.empty()) {
-        going = flush(run);
-        run = TrackRun{};
-        return going;
+        break;
       }
       if (run.GoesOn(track)) {
         run.last = track.track;
-        return true;
+        continue;
       }
+      // A track without findings ends the run and starts none.
       going = flush(run);
       run = TrackRun::Of(track);
-      return going;
-    });
+      if (!going) {
+        break;
+      }
+    }
     if (going) {
       flush(run);
     }
@@ -318,20 +358,23 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   }
 }
 
-void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                  ListedSectors& listed, TrackBudget& budget, const Language& language,
-                  std::ostream& out) {
-  if (budget.cut) {
+// Lists the sectors of each track the maps walked.
+void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_t fileSize,
+                  TrackBudget& budget, const Language& language, std::ostream& out) {
+  const ImageReport& image = walked.image;
+  if (budget.cut || !image.selected || !reader.SelectImage(image.index)) {
     return;
   }
-  const ImageReport image = InspectImage(reader, index, fileSize);
   const std::string columns =
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
-  InspectTracks(reader, image, fileSize, listed, [&](const TrackReport& track) {
+  TrackReport track;
+  for (const WalkedTrack& kept : walked.tracks) {
     // Its problems were charged in the Problems section.
-    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
-      return false;
+    if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * kept.sectors,
+                       TrackRef{image.index, kept.track})) {
+      return;
     }
+    ReportAgain(reader, walked, kept, fileSize, false, track);
     std::string lines =
         "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
         TrackLabel(track.track, language) + " " +
@@ -351,8 +394,10 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
       lines += line;
     }
     lines.pop_back();
-    return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
-  });
+    if (!WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out)) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -366,18 +411,20 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
 
-  // Each section that needs the tracks walks them again, one image at a
-  // time, rather than keeping every image's walk: memory stays flat. Each
-  // walks with its own record of listed sectors, so all of them list the
-  // same sectors under the same tracks.
+  // The maps walk each image's tracks once, with one record of listed
+  // sectors; the later sections take what the walk found from them, and
+  // read the sectors again where they need them (WalkedTrack).
   WriteFile(fileName, file, language, out);
   WriteImageTable(reader, file, language, out);
+  std::vector<WalkedImage> walked;
   {
     ListedSectors listed(reader);
+    // The maps' work is the walk's alone; the sections after charge their
+    // words to the report's budget.
     TrackBudget mapBudget(counted, options.maxBytes, file.size);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
       WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, mapBudget, language,
-                    out);
+                    walked, out);
     }
   }
   if (file.imageCount > 0) {
@@ -393,17 +440,15 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
       out << "        " << problem.command << '\n';
     }
   }
-  {
-    ListedSectors listed(reader);
-    for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteProblems(reader, index, file.size, listed, budget, language, out);
-    }
+  // The maps' walk went at least as far as these sections go: its work
+  // budget is charged less for each track than the report's.
+  for (const WalkedImage& image : walked) {
+    WriteProblems(reader, image, file.size, budget, language, out);
   }
   if (options.sectors && file.imageCount > 0 && !budget.cut) {
     out << '\n' << language.Format("Sectors, in stored order") << '\n';
-    ListedSectors listed(reader);
-    for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteSectors(reader, index, file.size, listed, budget, language, out);
+    for (const WalkedImage& image : walked) {
+      WriteSectors(reader, image, file.size, budget, language, out);
     }
   }
   if (budget.cut) {
