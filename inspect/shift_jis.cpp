@@ -64,8 +64,9 @@ class CharacterConverter {
 #else
   CharacterConverter() : cd(iconv_open("UTF-8", "CP932")) {
     if (cd == None()) {
-      // C libraries without Microsoft's code page (musl, in the browser
-      // build) have plain Shift-JIS, which lacks only vendor extensions.
+      // C libraries without Microsoft's code page have plain Shift-JIS,
+      // which lacks only vendor extensions. (The page's module links an
+      // iconv of its own, web/page_iconv.cpp: the browser's decoder.)
       cd = iconv_open("UTF-8", "SHIFT_JIS");
     }
   }

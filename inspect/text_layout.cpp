@@ -45,16 +45,73 @@ bool IsWide(char32_t point) {
 }
 
 // Marks that a line must not start with (closing marks, small kana, the
-// long vowel mark) or end with (opening marks).
+// long vowel mark, the wave dash of ranges) or end with (opening marks and
+// the wave dash).
 bool NoBreakBefore(char32_t point) {
   static const std::u32string marks =
-      U"、。，．・：；？！ー）」』】〕〉》ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々),.:;?!]}";
+      U"、。，．・：；？！ー）」』】〕〉》ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々～〜),.:;?!"
+      U"]}";
   return marks.find(point) != std::u32string::npos;
 }
 
 bool NoBreakAfter(char32_t point) {
-  static const std::u32string marks = U"（「『【〔〈《([{";
+  static const std::u32string marks = U"（「『【〔〈《～〜([{";
   return marks.find(point) != std::u32string::npos;
+}
+
+// The punctuation that ends a phrase.
+bool IsClosing(char32_t point) {
+  static const std::u32string marks = U"、。，．・：；？！）」』】〕〉》),.:;?!]}";
+  return marks.find(point) != std::u32string::npos;
+}
+
+bool IsHiragana(char32_t point) { return point >= 0x3041 && point <= 0x309F; }
+
+// Katakana with its long vowel mark and small kana, half-width too; not the
+// middle dot ・, which parts words.
+bool IsKatakana(char32_t point) {
+  return (point >= 0x30A1 && point <= 0x30FA) || (point >= 0x30FC && point <= 0x30FF) ||
+         (point >= 0x31F0 && point <= 0x31FF) || (point >= 0xFF66 && point <= 0xFF9F);
+}
+
+// Latin letters and digits, full-width too.
+bool IsLatinOrDigit(char32_t point) {
+  return (point >= '0' && point <= '9') || (point >= 'A' && point <= 'Z') ||
+         (point >= 'a' && point <= 'z') || (point >= 0xFF10 && point <= 0xFF19) ||
+         (point >= 0xFF21 && point <= 0xFF3A) || (point >= 0xFF41 && point <= 0xFF5A);
+}
+
+// The hiragana that end a phrase when a word in kanji follows: particles,
+// and the endings of words that stand before a noun. After any other, such
+// as the stem endings of 書き込み, 読み取り or 書き出し範囲, the kanji goes on
+// the same word.
+bool EndsWordBeforeKanji(char32_t point) {
+  static const std::u32string particles = U"はがをにでのもとへやかてらるくたつむずな";
+  return particles.find(point) != std::u32string::npos;
+}
+
+// True when a line may break between `before` and `after`, two characters
+// of a word without spaces: one of them wide, no mark against it, and not
+// inside a word of katakana, Latin letters and digits.
+bool MayBreak(char32_t before, char32_t after) {
+  const auto inWord = [](char32_t point) { return IsKatakana(point) || IsLatinOrDigit(point); };
+  return (IsWide(before) || IsWide(after)) && !NoBreakBefore(after) && !NoBreakAfter(before) &&
+         !(inWord(before) && inWord(after));
+}
+
+// True when a phrase ends between `before` and `after`, where a line breaks
+// first: after closing punctuation, before an opening mark, or where
+// hiragana meets katakana, Latin letters and digits, or (after a particle
+// or such) kanji.
+bool EndsPhrase(char32_t before, char32_t after) {
+  if (!MayBreak(before, after)) {
+    return false;
+  }
+  if (IsClosing(before) || NoBreakAfter(after)) {
+    return true;
+  }
+  return IsHiragana(before) && !IsHiragana(after) && !IsClosing(after) &&
+         (IsKatakana(after) || IsLatinOrDigit(after) || EndsWordBeforeKanji(before));
 }
 
 bool IsAscii(std::string_view text) {
@@ -82,16 +139,16 @@ std::string PadColumns(const std::string& text, std::size_t columns) {
   return taken >= columns ? text : text + std::string(columns - taken, ' ');
 }
 
-std::string Wrap(const std::string& text, std::size_t indent) {
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t columns) {
   std::string wrapped;
-  wrapped.reserve(text.size() + text.size() / (LINE_COLUMNS / 2) * (indent + 1));
+  wrapped.reserve(text.size() + text.size() / (columns / 2 + 1) * (indent + 1));
   std::size_t lineColumns = 0;
   bool first = true;
-  // Appends the piece [from, to) of `columns` columns, after a space when
+  // Appends the piece [from, to) of `width` columns, after a space when
   // `space` (the first piece of a word but the first), or on a new line
   // when it does not fit.
-  const auto put = [&](std::size_t from, std::size_t to, std::size_t columns, bool space) {
-    if (!first && lineColumns + (space ? 1 : 0) + columns > LINE_COLUMNS) {
+  const auto put = [&](std::size_t from, std::size_t to, std::size_t width, bool space) {
+    if (!first && lineColumns + (space ? 1 : 0) + width > columns) {
       wrapped += '\n';
       wrapped.append(indent, ' ');
       lineColumns = indent;
@@ -100,9 +157,11 @@ std::string Wrap(const std::string& text, std::size_t indent) {
       lineColumns += 1;
     }
     wrapped.append(text, from, to - from);
-    lineColumns += columns;
+    lineColumns += width;
     first = false;
   };
+  // The most a line after the first holds.
+  const std::size_t room = columns > indent ? columns - indent : 1;
   const std::string_view all(text);
   std::size_t at = 0;
   while (at < text.size()) {
@@ -112,26 +171,51 @@ std::string Wrap(const std::string& text, std::size_t indent) {
     }
     if (IsAscii(all.substr(at, wordEnd - at))) {
       put(at, wordEnd, wordEnd - at, !first);  // a line breaks inside no ASCII word
-    } else {
-      // Pieces of the word: it may break between two characters of which
-      // one is wide, unless a mark forbids it.
-      std::size_t pieceStart = at;
-      std::size_t pieceColumns = 0;
-      char32_t before = 0;
-      for (std::size_t i = at; i < wordEnd;) {
-        const Character character = CharacterAt(all.substr(0, wordEnd), i);
-        const char32_t after = character.point;
-        if (i > at && (IsWide(before) || IsWide(after)) && !NoBreakBefore(after) &&
-            !NoBreakAfter(before)) {
-          put(pieceStart, i, pieceColumns, pieceStart == at && !first);
-          pieceStart = i;
-          pieceColumns = 0;
-        }
-        pieceColumns += IsWide(after) ? 2 : 1;
-        before = after;
-        i += character.length;
+      at = wordEnd + 1;
+      continue;
+    }
+    const std::vector<Character> word = Characters(all.substr(at, wordEnd - at));
+    const auto widthOf = [&](std::size_t from, std::size_t to) {
+      std::size_t width = 0;
+      for (std::size_t i = from; i < to; ++i) {
+        width += IsWide(word[i].point) ? 2 : 1;
       }
-      put(pieceStart, wordEnd, pieceColumns, pieceStart == at && !first);
+      return width;
+    };
+    const auto startOf = [&](std::size_t i) {
+      return at + (i < word.size() ? word[i].start : wordEnd - at);
+    };
+    // Puts characters [from, to) as one piece (with a space before the
+    // word's first).
+    const auto putCharacters = [&](std::size_t from, std::size_t to) {
+      put(startOf(from), startOf(to), widthOf(from, to), from == 0 && !first);
+    };
+    std::size_t phraseStart = 0;
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+      if (i < word.size() && !EndsPhrase(word[i - 1].point, word[i].point)) {
+        continue;
+      }
+      if (widthOf(phraseStart, i) <= room) {
+        putCharacters(phraseStart, i);
+      } else {
+        // Longer than a line: it breaks where a line may, and a piece
+        // longer than a line between any two characters.
+        std::size_t pieceStart = phraseStart;
+        for (std::size_t j = phraseStart + 1; j <= i; ++j) {
+          if (j < i && !MayBreak(word[j - 1].point, word[j].point)) {
+            continue;
+          }
+          if (widthOf(pieceStart, j) <= room) {
+            putCharacters(pieceStart, j);
+          } else {
+            for (std::size_t k = pieceStart; k < j; ++k) {
+              putCharacters(k, k + 1);
+            }
+          }
+          pieceStart = j;
+        }
+      }
+      phraseStart = i;
     }
     at = wordEnd + 1;
   }

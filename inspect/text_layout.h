@@ -1,6 +1,6 @@
 // Laying out the text report on a terminal: the characters of UTF-8 text,
 // how many columns a text takes (East Asian characters take two), and
-// breaking long lines at spaces or, in Japanese text, between characters.
+// breaking long lines at spaces or, in Japanese text, between phrases.
 
 #ifndef RURAZA_INSPECT_TEXT_LAYOUT_H_
 #define RURAZA_INSPECT_TEXT_LAYOUT_H_
@@ -34,12 +34,17 @@ std::size_t Columns(const std::string& text);
 // `text` with spaces after it up to `columns` columns (as it is when wider).
 std::string PadColumns(const std::string& text, std::size_t columns);
 
-// `text` broken into lines of at most LINE_COLUMNS columns; lines after the
-// first start with `indent` spaces. Lines break at a space (which goes), or
-// between two characters of which one is wide (Japanese has no spaces),
-// though not before a closing mark such as 、 or 」 nor after an opening one.
-// A word longer than a line stays whole.
-std::string Wrap(const std::string& text, std::size_t indent);
+// `text` broken into lines of at most `columns` columns; lines after the
+// first start with `indent` spaces. Lines break at a space (which goes).
+// Japanese has no spaces between its words: there a line breaks between
+// phrases (after a closing mark such as 、 or 」, before an opening one, or
+// where a particle meets the next word), or, where a phrase is longer than a
+// line, between two characters of which one is wide. Never before a closing
+// mark nor after an opening one, and never inside a word: a run of katakana
+// (ー and the small kana with it), of Latin letters and digits, or the two
+// together (FDCステータス). A word of ASCII longer than a line stays whole;
+// any other is cut where it must.
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t columns = LINE_COLUMNS);
 
 }  // namespace inspect
 

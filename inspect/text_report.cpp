@@ -46,7 +46,7 @@ void WriteChecksums(const Checksums& sums, std::size_t indent, std::ostream& out
 // --- 1. The file, and what it most needs to say.
 
 void WriteFile(const std::string& fileName, const FileReport& file, const Language& language,
-               std::ostream& out) {
+               std::size_t width, std::ostream& out) {
   const std::string name = EscapeControls(fileName);
   out << language.Format("File    %1$s", {name}) << '\n'
       << language.Format("Size    %1$s bytes", {Num(file.size)}) << '\n';
@@ -57,23 +57,23 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
 
   if (!file.looksLikeD88) {
-    out << '\n' << Wrap(NotD88Title(name, language), 0) << '\n';
+    out << '\n' << Wrap(NotD88Title(name, language), 0, width) << '\n';
     for (const Finding& reason : file.notD88Reasons) {
-      out << Wrap("  - " + ReasonWords(reason, language), 4) << '\n';
+      out << Wrap("  - " + ReasonWords(reason, language), 4, width) << '\n';
     }
   }
   if (!file.written) {
     out << '\n'
         << Wrap(language.Format("ruraza writes nothing for this file: it refuses a file that is "
                                 "plainly no disk image, and leaves its output files as they are."),
-                0)
+                0, width)
         << '\n';
   }
   if (!file.looksLikeD88) {
     return;
   }
   for (const Finding& problem : file.problems) {
-    out << '\n' << Wrap(Words(problem, language), 0) << '\n';
+    out << '\n' << Wrap(Words(problem, language), 0, width) << '\n';
     if (!problem.command.empty()) {
       out << "    " << problem.command << '\n';
     }
@@ -82,11 +82,31 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
 
 // --- 2. The images table.
 
+// `text` with spaces before it (`right`) or after it up to `columns` columns.
+std::string Aligned(const std::string& text, std::size_t columns, bool right) {
+  const std::size_t taken = Columns(text);
+  const std::string pad(taken < columns ? columns - taken : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
 void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Language& language,
                      std::ostream& out) {
+  const std::string offset = language.Format("offset");
+  const std::string diskSize = language.Format("disk size");
+  const std::string media = language.Format("media");
+  const std::string protect = language.Format("protected");
+  // Each column as wide as its values (an offset or a disk size of 10
+  // digits, a media type of 5 characters, a write protection of 9) or as
+  // its label, if that is wider.
+  const std::size_t offsetColumns = std::max<std::size_t>(10, Columns(offset));
+  const std::size_t sizeColumns = std::max<std::size_t>(10, Columns(diskSize));
+  const std::size_t mediaColumns = std::max<std::size_t>(5, Columns(media));
+  const std::size_t protectColumns = std::max<std::size_t>(9, Columns(protect));
   out << '\n'
       << language.Format("Images") << '\n'
-      << language.Format("   #  offset      disk size  media  protected  name") << '\n';
+      << "   #  " << Aligned(offset, offsetColumns, false) << "  "
+      << Aligned(diskSize, sizeColumns, true) << "  " << Aligned(media, mediaColumns, false) << "  "
+      << Aligned(protect, protectColumns, false) << "  " << language.Format("name") << '\n';
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
     char line[96];
     if (!reader.SelectImage(index)) {
@@ -94,11 +114,12 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
       out << line << language.Format("(its header can no longer be read)") << '\n';
       continue;
     }
-    std::snprintf(line, sizeof line, "  %2d  %-10d  %10u  %-5s  ", index, reader.GetImageOffset(),
-                  static_cast<std::uint32_t>(reader.GetDiskSize()),
-                  MediaText(reader.GetMediaType()).c_str());
-    out << line << PadColumns(WriteProtectText(reader.GetWriteProtect(), language), 9) << "  "
-        << ShiftJisToPrintable(reader.GetImageName()) << '\n';
+    std::snprintf(line, sizeof line, "  %2d  %-*d  %*u  ", index, static_cast<int>(offsetColumns),
+                  reader.GetImageOffset(), static_cast<int>(sizeColumns),
+                  static_cast<std::uint32_t>(reader.GetDiskSize()));
+    out << line << Aligned(MediaText(reader.GetMediaType()), mediaColumns, false) << "  "
+        << Aligned(WriteProtectText(reader.GetWriteProtect(), language), protectColumns, false)
+        << "  " << ShiftJisToPrintable(reader.GetImageName()) << '\n';
     WriteChecksums(file.imageChecksums[static_cast<std::size_t>(index)], 6, out);
   }
 }
@@ -220,13 +241,13 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   }
 }
 
-void WriteMapLegend(const Language& language, std::ostream& out) {
+void WriteMapLegend(const Language& language, std::size_t width, std::ostream& out) {
   out << '\n'
       << Wrap("  " + language.Format("Each character is a track: 0-9 its sectors (A-Z 10-35, * "
                                      "more), . absent, ! a problem (see Problems). Below a row, ^ "
                                      "marks a track that ruraza reads and x one where a run of "
                                      "ruraza stops short."),
-              2)
+              2, width)
       << '\n';
 }
 
@@ -252,20 +273,20 @@ std::string OutputState(const OutputReport& output, const FileReport& file,
 }
 
 void WriteOutputs(const OutputReports& outputs, const FileReport& file, const Language& language,
-                  std::ostream& out) {
+                  std::size_t width, std::ostream& out) {
   out << '\n' << language.Format("Outputs (the files ruraza writes, in its order)") << '\n';
   for (const OutputReport& output : outputs) {
     const std::string state = OutputState(output, file, language);
     out << Wrap("  " + language.Format("%1$s  %2$s bytes  %3$s",
                                        {output.job->fileName, Num(output.size), state}),
-                8)
+                8, width)
         << '\n';
     if (!output.written) {
       continue;  // no bytes to tell of
     }
     WriteChecksums(output.checksums, 4, out);
     for (const OutputGroup& group : output.groups) {
-      out << Wrap("    " + GroupWords(group, language), 8) << '\n';
+      out << Wrap("    " + GroupWords(group, language), 8, width) << '\n';
     }
   }
 }
@@ -286,12 +307,13 @@ bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, s
 }
 
 void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64_t fileSize,
-                   TrackBudget& budget, const Language& language, std::ostream& out) {
+                   TrackBudget& budget, const Language& language, std::size_t width,
+                   std::ostream& out) {
   const ImageReport& image = walked.image;
   const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
   bool any = false;
   for (const Finding& problem : image.problems) {
-    out << Wrap(label + Words(problem, language), 8) << '\n';
+    out << Wrap(label + Words(problem, language), 8, width) << '\n';
     any = true;
   }
   // Writes the run's lines; false once the budget is spent.
@@ -302,15 +324,15 @@ void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64
     const TrackRef at{image.index, run.first};
     const std::string trackLabel = label + TracksLabel(run.first, run.last, language) + "  ";
     for (const Finding& problem : run.problems) {
-      if (!WriteTrackLine(Wrap(trackLabel + Words(problem, language), 8), at, budget, out)) {
+      if (!WriteTrackLine(Wrap(trackLabel + Words(problem, language), 8, width), at, budget, out)) {
         return false;
       }
       any = true;
     }
     for (const Finding& note : run.notes) {
       if (!WriteTrackLine(
-              Wrap(trackLabel + language.Format("note: %1$s", {Words(note, language)}), 8), at,
-              budget, out)) {
+              Wrap(trackLabel + language.Format("note: %1$s", {Words(note, language)}), 8, width),
+              at, budget, out)) {
         return false;
       }
       any = true;
@@ -414,7 +436,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   // The maps walk each image's tracks once, with one record of listed
   // sectors; the later sections take what the walk found from them, and
   // read the sectors again where they need them (WalkedTrack).
-  WriteFile(fileName, file, language, out);
+  const std::size_t width = options.lineColumns;
+  WriteFile(fileName, file, language, width, out);
   WriteImageTable(reader, file, language, out);
   std::vector<WalkedImage> walked;
   {
@@ -428,14 +451,14 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
     }
   }
   if (file.imageCount > 0) {
-    WriteMapLegend(language, out);
+    WriteMapLegend(language, width, out);
   }
-  WriteOutputs(outputs, file, language, out);
+  WriteOutputs(outputs, file, language, width, out);
 
   out << '\n' << language.Format("Problems") << '\n';
   const std::string fileLabel = "  " + language.Format("file") + "  ";
   for (const Finding& problem : file.problems) {
-    out << Wrap(fileLabel + Words(problem, language), 8) << '\n';
+    out << Wrap(fileLabel + Words(problem, language), 8, width) << '\n';
     if (!problem.command.empty()) {
       out << "        " << problem.command << '\n';
     }
@@ -443,7 +466,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   // The maps' walk went at least as far as these sections go: its work
   // budget is charged less for each track than the report's.
   for (const WalkedImage& image : walked) {
-    WriteProblems(reader, image, file.size, budget, language, out);
+    WriteProblems(reader, image, file.size, budget, language, width, out);
   }
   if (options.sectors && file.imageCount > 0 && !budget.cut) {
     out << '\n' << language.Format("Sectors, in stored order") << '\n';
@@ -454,12 +477,12 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   if (budget.cut) {
     out << '\n'
         << Wrap(Words(ReportCut(*budget.cut, budget.Bound(), file.size, budget.workCut), language),
-                0)
+                0, width)
         << '\n';
   }
   if (options.lateProblems) {
     for (const Finding& problem : options.lateProblems()) {
-      out << '\n' << Wrap(Words(problem, language), 0) << '\n';
+      out << '\n' << Wrap(Words(problem, language), 0, width) << '\n';
     }
   }
   out.flush();

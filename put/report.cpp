@@ -223,6 +223,75 @@ std::string FailureText(const WriteFailure& failure, const Language& language) {
   return failure.reason;
 }
 
+bool ListsFiles(const PutReport& report) {
+  const Plan& plan = report.plan;
+  return !report.apply && !(plan.outcome == Outcome::REFUSED && plan.refusals.size() == 1 &&
+                            plan.refusals.front().code == RefusalCode::NOT_D88);
+}
+
+std::string FileLine(const Plan& plan, std::size_t file, const Language& language) {
+  const FileFacts& facts = plan.files[file];
+  const char* name = EXTRACTION_JOBS[file].fileName;
+  if (!facts.supplied) {
+    if (facts.followingBytes > 0) {
+      return language.Plural(
+          "%1$s: not supplied; %2$s byte follows the change: %3$s",
+          "%1$s: not supplied; %2$s bytes follow the change: %3$s",
+          static_cast<std::uint64_t>(facts.followingBytes),
+          {name, Num(facts.followingBytes), RangesText(facts.following, language)});
+    }
+    return language.Format("%1$s: not supplied", {name});
+  }
+  if (facts.changedBytes > 0) {
+    return language.Plural("%1$s: supplied, %2$s byte changed: %3$s",
+                           "%1$s: supplied, %2$s bytes changed: %3$s",
+                           static_cast<std::uint64_t>(facts.changedBytes),
+                           {name, Num(facts.changedBytes), RangesText(facts.changed, language)});
+  }
+  return language.Format("%1$s: supplied, unchanged", {name});
+}
+
+std::string SectorLine(const TouchedSector& touched, const Language& language) {
+  std::uint64_t changed = 0;
+  for (const ByteRange& range : touched.changed) {
+    changed += static_cast<std::uint64_t>(range.length);
+  }
+  return language.Plural(
+      "%1$s (data at offset %2$s): byte %3$s; deleted mark %4$s, FDC status %5$s",
+      "%1$s (data at offset %2$s): bytes %3$s; deleted mark %4$s, FDC status %5$s", changed,
+      {SectorText(touched.sector, language), Num(touched.sector.dataOffset),
+       RangesText(touched.changed, language), Hex(touched.sector.deleted),
+       Hex(touched.sector.status)});
+}
+
+std::string ResultLine(const PutReport& report, const Language& language) {
+  const Plan& plan = report.plan;
+  if (plan.outcome == Outcome::REFUSED) {
+    return language.Format("Refused: nothing is written.");
+  }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
+    return language.Format(
+        "Already applied: every sector the patch names holds its new data. Nothing is "
+        "written.");
+  }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
+    bool any = false;
+    for (const FileFacts& facts : plan.files) {
+      any = any || facts.supplied;
+    }
+    const std::string from = report.fromDir.empty() ? std::string(".") : report.fromDir;
+    return any ? language.Format(
+                     "Nothing to change: every supplied file equals what ruraza extracts now. "
+                     "Nothing is written.")
+               : language.Format(
+                     "Nothing to change: none of the five files is in %1$s. Nothing is written.",
+                     {inspect::EscapeControls(from)});
+  }
+  return language.Plural(
+      "%1$s byte of the disk file changes.", "%1$s bytes of the disk file change.",
+      static_cast<std::uint64_t>(ChangedBytes(report)), {Num(ChangedBytes(report))});
+}
+
 void WriteTextReport(const PutReport& report, const Language& language, std::ostream& out) {
   const Plan& plan = report.plan;
   const std::string disk = inspect::EscapeControls(report.diskPath);
@@ -235,63 +304,21 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
         << '\n';
   }
 
-  if (!report.apply && !(plan.outcome == Outcome::REFUSED && plan.refusals.size() == 1 &&
-                         plan.refusals.front().code == RefusalCode::NOT_D88)) {
+  if (ListsFiles(report)) {
     for (std::size_t file = 0; file < JOB_COUNT; ++file) {
-      const FileFacts& facts = plan.files[file];
-      const char* name = EXTRACTION_JOBS[file].fileName;
-      if (!facts.supplied) {
-        if (facts.followingBytes > 0) {
-          out << "  "
-              << language.Plural(
-                     "%1$s: not supplied; %2$s byte follows the change: %3$s",
-                     "%1$s: not supplied; %2$s bytes follow the change: %3$s",
-                     static_cast<std::uint64_t>(facts.followingBytes),
-                     {name, Num(facts.followingBytes), RangesText(facts.following, language)})
-              << '\n';
-        } else {
-          out << "  " << language.Format("%1$s: not supplied", {name}) << '\n';
-        }
-      } else if (facts.changedBytes > 0) {
-        out << "  "
-            << language.Plural("%1$s: supplied, %2$s byte changed: %3$s",
-                               "%1$s: supplied, %2$s bytes changed: %3$s",
-                               static_cast<std::uint64_t>(facts.changedBytes),
-                               {name, Num(facts.changedBytes), RangesText(facts.changed, language)})
-            << '\n';
-      } else {
-        out << "  " << language.Format("%1$s: supplied, unchanged", {name}) << '\n';
-      }
+      out << "  " << FileLine(plan, file, language) << '\n';
     }
   }
 
   if (plan.outcome == Outcome::REFUSED) {
-    out << language.Format("Refused: nothing is written.") << '\n';
+    out << ResultLine(report, language) << '\n';
     for (const Refusal& refusal : plan.refusals) {
       out << "  " << CodeName(refusal.code) << ": " << RefusalText(refusal, language) << '\n';
     }
     return;
   }
-  if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
-    out << language.Format(
-               "Already applied: every sector the patch names holds its new data. Nothing is "
-               "written.")
-        << '\n';
-    return;
-  }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
-    bool any = false;
-    for (const FileFacts& facts : plan.files) {
-      any = any || facts.supplied;
-    }
-    const std::string from = report.fromDir.empty() ? std::string(".") : report.fromDir;
-    out << (any ? language.Format(
-                      "Nothing to change: every supplied file equals what ruraza extracts now. "
-                      "Nothing is written.")
-                : language.Format("Nothing to change: none of the five files is in %1$s. "
-                                  "Nothing is written.",
-                                  {inspect::EscapeControls(from)}))
-        << '\n';
+    out << ResultLine(report, language) << '\n';
     return;
   }
 
@@ -307,24 +334,9 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     out << language.Format("Sectors changed:") << '\n';
   }
   for (const TouchedSector& touched : plan.sectors) {
-    std::uint64_t changed = 0;
-    for (const ByteRange& range : touched.changed) {
-      changed += static_cast<std::uint64_t>(range.length);
-    }
-    out << "  "
-        << language.Plural(
-               "%1$s (data at offset %2$s): byte %3$s; deleted mark %4$s, FDC status %5$s",
-               "%1$s (data at offset %2$s): bytes %3$s; deleted mark %4$s, FDC status %5$s",
-               changed,
-               {SectorText(touched.sector, language), Num(touched.sector.dataOffset),
-                RangesText(touched.changed, language), Hex(touched.sector.deleted),
-                Hex(touched.sector.status)})
-        << '\n';
+    out << "  " << SectorLine(touched, language) << '\n';
   }
-  out << language.Plural(
-             "%1$s byte of the disk file changes.", "%1$s bytes of the disk file change.",
-             static_cast<std::uint64_t>(ChangedBytes(report)), {Num(ChangedBytes(report))})
-      << '\n';
+  out << ResultLine(report, language) << '\n';
   if (!report.before.sha1.empty()) {
     out << language.Format("Before: CRC32 %1$s, SHA-1 %2$s",
                            {report.before.crc32, report.before.sha1})
@@ -366,12 +378,16 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
   WritePatchLines(report, language, out);
 }
 
-void WriteJsonReport(const PutReport& report, std::ostream& out) {
-  const Language english;
+namespace {
+
+// The JSON document; its texts in `language`. `worded` adds the text
+// report's lines for the page: each file's and sector's, the result's, and
+// why the new disk file was not made.
+Json ReportJson(const PutReport& report, const Language& language, bool worded) {
   const Plan& plan = report.plan;
   Json refusals = Json::array();
   for (const Refusal& refusal : plan.refusals) {
-    Json item{{"code", CodeName(refusal.code)}, {"text", RefusalText(refusal, english)}};
+    Json item{{"code", CodeName(refusal.code)}, {"text", RefusalText(refusal, language)}};
     if (refusal.place.file >= 0) {
       item["file"] = FileName(refusal.place.file);
       item["start"] = refusal.place.bytes.start;
@@ -409,11 +425,17 @@ void WriteJsonReport(const PutReport& report, std::ostream& out) {
                          {"changed", RangesJson(facts.changed)},
                          {"following_bytes", facts.followingBytes},
                          {"following", RangesJson(facts.following)}});
+    if (worded) {
+      files.back()["text"] = FileLine(plan, file, language);
+    }
   }
   Json sectors = Json::array();
   for (const TouchedSector& touched : plan.sectors) {
     Json item = SectorJson(touched.sector);
     item["changed"] = RangesJson(touched.changed);
+    if (worded) {
+      item["text"] = SectorLine(touched, language);
+    }
     sectors.push_back(std::move(item));
   }
   const bool written = Written(report);
@@ -441,11 +463,34 @@ void WriteJsonReport(const PutReport& report, std::ostream& out) {
     for (const NamedSector& named : report.apply->sectors) {
       Json item = PatchSectorJson(named.found, named.position);
       item["state"] = StateName(named.state);
+      if (worded) {
+        item["text"] =
+            named.state == SectorState::APPLIED
+                ? language.Format("Already applied: %1$s", {SectorText(named.found, language)})
+                : SectorText(named.found, language);
+      }
       sectors.push_back(std::move(item));
     }
     document["apply"] = Json{{"patch", report.apply->patchPath}, {"sectors", std::move(sectors)}};
   }
-  out << Dump(document) << '\n';
+  if (worded) {
+    document["lists_files"] = ListsFiles(report);
+    document["summary"] = ResultLine(report, language);
+    document["failure"] = report.writeAsked && !report.write.ok
+                              ? Json(FailureText(report.write.failure, language))
+                              : Json();
+  }
+  return document;
+}
+
+}  // namespace
+
+void WriteJsonReport(const PutReport& report, std::ostream& out) {
+  out << Dump(ReportJson(report, Language(), false)) << '\n';
+}
+
+void WritePageJsonReport(const PutReport& report, const Language& language, std::ostream& out) {
+  out << Dump(ReportJson(report, language, true)) << '\n';
 }
 
 }  // namespace put

@@ -5,6 +5,7 @@
 #ifndef RURAZA_PUT_REPORT_H_
 #define RURAZA_PUT_REPORT_H_
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,9 +47,23 @@ std::string PatchProblemText(const PatchParse& parse, const inspect::Language& l
 // Why writing failed, in words (the system's reason as it is).
 std::string FailureText(const WriteFailure& failure, const inspect::Language& language);
 
+// The lines of the text report: whether it lists the five files (not for a
+// patch or a file that is no D88 image), a file's line, a changed sector's
+// line, and the result's ("Refused: ...", "Nothing to change: ...", "2 bytes
+// of the disk file change.").
+bool ListsFiles(const PutReport& report);
+std::string FileLine(const Plan& plan, std::size_t file, const inspect::Language& language);
+std::string SectorLine(const TouchedSector& touched, const inspect::Language& language);
+std::string ResultLine(const PutReport& report, const inspect::Language& language);
+
 void WriteTextReport(const PutReport& report, const inspect::Language& language, std::ostream& out);
 // Always English.
 void WriteJsonReport(const PutReport& report, std::ostream& out);
+// The JSON report for the page: its texts in `language`, with the text
+// report's lines beside the facts they word (docs/put-report.md, "The
+// page's report").
+void WritePageJsonReport(const PutReport& report, const inspect::Language& language,
+                         std::ostream& out);
 
 }  // namespace put
 

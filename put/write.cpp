@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "put/in_memory.h"
 
 namespace put {
 
@@ -130,13 +131,11 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
       return Failure(WriteFailure::Kind::READ_BACK_DIFFERS, target.path, "");
     }
     // Extracting again gives what the plan says.
-    const std::array<ruraza::OutputBytes, JOB_COUNT> files = ruraza::ExtractFiles(check);
-    for (std::size_t file = 0; file < JOB_COUNT; ++file) {
-      if (files[file] != plan.after[file]) {
-        WriteResult failed = Failure(WriteFailure::Kind::EXTRACTED_DIFFER, target.path, "");
-        failed.failure.file = static_cast<std::int32_t>(file);
-        return failed;
-      }
+    const std::int32_t differing = FirstFileDiffering(check, plan);
+    if (differing >= 0) {
+      WriteResult failed = Failure(WriteFailure::Kind::EXTRACTED_DIFFER, target.path, "");
+      failed.failure.file = differing;
+      return failed;
     }
   }
 

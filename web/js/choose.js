@@ -7,6 +7,7 @@ import { $, bytesText, nextFrame } from './dom.js';
 import { render } from './report.js';
 import { state, Stale, UserError } from './state.js';
 import { clearError, setStatus, showError } from './status.js';
+import { chooseEdits, noEdits, sortChoice } from './put.js';
 import { dropDisk, inspectDisk, loadModule, readIntoModule } from './wasm.js';
 import { listText, tr, trn } from './words.js';
 
@@ -25,7 +26,7 @@ export function diskOrder(a, b) {
     (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
 }
 
-export async function readDisk(files) {
+export async function readDisk(files, edits) {
   const run = ++state.runCount;
   const started = performance.now();
   const input = $('files');
@@ -58,6 +59,8 @@ export async function readDisk(files) {
   }
   setStatus(() => tr('Reading %1$s…', listText(names)));
   dropDisk();
+  state.edits = noEdits();
+  state.put = null;
   delete document.body.dataset.checksumsInMs;
   await nextFrame();
   try {
@@ -74,6 +77,10 @@ export async function readDisk(files) {
     setStatus(() => tr('Read %1$s and showed it in %2$s ms.', listText(names),
       Math.round(elapsed)));
     input.value = '';
+    if (edits && edits.edited.length + edits.patches.length > 0) {
+      await chooseEdits(edits.edited, edits.patches);
+      if (run !== state.runCount) return;
+    }
     await computeSums(run, started);
   } catch (error) {
     if (error instanceof Stale || run !== state.runCount) return;
@@ -130,6 +137,21 @@ export function restartModule() {
   loadModule().then(() => enableChoice(true), () => {});
 }
 
+// Disk files, edited output files (KUV01.BIN..KUV05.BIN) and sector patches
+// (.rzp), in any mix: disk files are shown, the others put back into them,
+// or into the disk shown when no disk file is among them.
 export function choose(files) {
-  readDisk(Array.from(files).sort(diskOrder));
+  const { disks, edited, patches } = sortChoice(Array.from(files));
+  if (disks.length === 0 && edited.length + patches.length > 0) {
+    $('files').value = '';
+    $('put-files').value = '';
+    if (!state.disk || !state.shown) {
+      setStatus(null);
+      showError(() => tr('Choose the disk file first, or together with the edited files.'));
+      return;
+    }
+    chooseEdits(edited, patches);
+    return;
+  }
+  readDisk(disks.sort(diskOrder), { edited, patches });
 }

@@ -2,6 +2,7 @@
 // browser's languages decide until the switch is used, which is remembered.
 
 import { $, code, el, fill, scrollHintText } from './dom.js';
+import { planPut } from './put.js';
 import { render } from './report.js';
 import { restartModule } from './choose.js';
 import { state } from './state.js';
@@ -87,6 +88,7 @@ export function setLanguage(code) {
       const { report, outputs } = inspectDisk(code);
       state.shown.report = report;
       state.shown.outputs = outputs;
+      planPut(code);
       render();
     } catch (error) {
       const name = state.disk.name;

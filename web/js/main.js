@@ -19,6 +19,8 @@ import { tr } from './words.js';
 function setUp() {
   const input = $('files');
   input.addEventListener('change', () => choose(input.files));
+  const edited = $('put-files');
+  edited.addEventListener('change', () => choose(edited.files));
   // Files dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();

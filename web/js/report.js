@@ -8,6 +8,7 @@ import { renderImages } from './images.js';
 import { renderMaps } from './maps.js';
 import { download, renderOutputs } from './outputs.js';
 import { renderProblems } from './problems.js';
+import { renderPut } from './put.js';
 import { state } from './state.js';
 import { setStatus } from './status.js';
 import { tr } from './words.js';
@@ -36,6 +37,7 @@ export function render() {
   renderImages(report);
   renderProblems(report);
   renderMaps(report);
+  renderPut();
   $('result').hidden = false;
   requestAnimationFrame(() => markScrolling());
 }

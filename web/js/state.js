@@ -9,6 +9,10 @@ export const state = {
   // What the page shows of it: the report, the five files' bytes, checksums.
   shown: null,
   runCount: 0, // a newer choice makes an older run's work stale
+  // The edited files or the sector patch chosen for the disk shown
+  // (put.js), and what the module made of them.
+  edits: { files: [null, null, null, null, null], patch: null },
+  put: null,
   // The status line and the error, as functions: a change of language writes
   // them again.
   statusText: null,

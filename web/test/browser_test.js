@@ -14,7 +14,12 @@
 // NATIVE_BUILD/ruraza-inspect, the file's problems listed too; that it asks
 // before it zips incomplete files; that it fits windows 1280 and 390 pixels
 // wide; that it speaks Japanese to a browser that asks for it and English
-// again when told to, and that it asks nothing of any other origin. Leaves
+// again when told to, and that it asks nothing of any other origin. And that
+// it puts back as NATIVE_BUILD/ruraza-put does: an edited KUV02.BIN into one
+// disk file, edits into two, refusals, its own sector patch applied to a
+// dump whose other sectors differ (again: already applied; to a dump whose
+// sector differs: refused), its plan in ruraza-put's words in English and in
+// Japanese, and the new disk files and patches byte for byte. Leaves
 // screenshots (screenshot-1280.png, screenshot-390.png and their -ja.png,
 // kept in web/) and the measured figures in WEB_BUILD/browser-test/. Stops
 // its server and browsers on every way out.
@@ -40,6 +45,7 @@ const pageDir = path.resolve(webBuild, 'page');
 const artefacts = path.resolve(webBuild, 'browser-test');
 const ruraza = path.resolve(nativeBuild, 'ruraza');
 const inspector = path.resolve(nativeBuild, 'ruraza-inspect');
+const putter = path.resolve(nativeBuild, 'ruraza-put');
 const sampleDisk = path.resolve(nativeBuild, 'sample.d88');
 const readme = path.resolve(__dirname, '..', '..', 'README.md');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -146,6 +152,59 @@ function nativeFiles(disk, dir) {
   fs.mkdirSync(dir);
   childProcess.execFileSync(ruraza, [disk], { cwd: dir, stdio: 'ignore' });
   return Object.fromEntries(OUTPUTS.map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+}
+
+// --- Putting back: edited files and sector patches, and what the native
+// ruraza-put makes of them.
+
+// Runs NATIVE_BUILD/ruraza-put with `args` in `cwd`, in English or (with
+// `japanese`) under a Japanese locale: its standard output's lines.
+function nativePut(args, cwd, japanese) {
+  const env = { ...process.env, LANGUAGE: japanese ? 'ja' : 'en', LC_ALL: japanese ? 'ja_JP.UTF-8' : 'C.UTF-8' };
+  const run = childProcess.spawnSync(putter, args, { cwd, env, encoding: 'utf8' });
+  assert.ok(run.status === 0 || run.status === 1, 'ruraza-put ' + args.join(' ') + ': ' + run.stderr);
+  return run.stdout.split('\n').filter((line) => line !== '');
+}
+
+// The folders of edited files and the dumps the put cases give the page,
+// made from the sample's five files as ruraza writes them (`files`): KUV02.BIN
+// with bytes 0..1 edited (image 0); the same with KUV01.BIN's bytes 0..3
+// (image 1) too; KUV02.BIN edited with KUV03.BIN as it is (its bytes
+// 756..757 share their sector bytes) and KUV05.BIN edited in its zero prefix,
+// which no sector is behind; a dump whose sector R1 of image 0's track 0,
+// which ruraza does not read, differs; and one whose sector the patch
+// rewrites differs elsewhere.
+function makePutCases(dir, files, disks) {
+  const folder = (name, edits) => {
+    fs.mkdirSync(path.join(dir, name), { recursive: true });
+    for (const [file, bytes] of Object.entries(edits)) fs.writeFileSync(path.join(dir, name, file), bytes);
+    return path.join(dir, name);
+  };
+  const edited = (file, at, text) => {
+    const bytes = Buffer.from(files[file]);
+    Buffer.from(text, 'latin1').copy(bytes, at);
+    return bytes;
+  };
+  const one = folder('one', { 'KUV02.BIN': edited('KUV02.BIN', 0, 'HI') });
+  const sectorOffset = JSON.parse(nativePut(['--json', '--from', one, disks.sample], dir)[0])
+    .sectors[0].data_offset;
+  const sample = fs.readFileSync(disks.sample);
+  const dump = Buffer.from(sample);
+  const track0 = sample.readUInt32LE(0x20);
+  dump[track0 + 16 + 5] ^= 0xff; // image 0, track 0, its first sector's data
+  const differs = Buffer.from(sample);
+  differs[sectorOffset + 100] ^= 0xff;
+  fs.writeFileSync(path.join(dir, 'dump.d88'), dump);
+  fs.writeFileSync(path.join(dir, 'differs.d88'), differs);
+  return {
+    one,
+    two: folder('two', { 'KUV01.BIN': edited('KUV01.BIN', 0, 'ABCD'),
+      'KUV02.BIN': edited('KUV02.BIN', 0, 'HI') }),
+    refused: folder('refused', { 'KUV02.BIN': edited('KUV02.BIN', 0, 'HI'),
+      'KUV03.BIN': files['KUV03.BIN'], 'KUV05.BIN': edited('KUV05.BIN', 0, 'Z') }),
+    dump: path.join(dir, 'dump.d88'),
+    differs: path.join(dir, 'differs.d88'),
+  };
 }
 
 // --- The server: the page's folder, on a port of its own.
@@ -416,13 +475,55 @@ async function causeCodes(page) {
   return page.$$eval('.output .state', (nodes) => nodes.map((n) => n.dataset.cause || null));
 }
 
+// Gives the page `files` as chosen together (a disk file and edited files
+// or a patch), or through the put section's own chooser (`section`), and
+// waits until the put section shows what the module made of them.
+async function choosePut(page, files, section) {
+  await page.evaluate(() => {
+    delete document.body.dataset.putShown;
+    delete document.body.dataset.shownInMs;
+  });
+  const input = await page.$(section ? '#put-files' : '#files');
+  await input.uploadFile(...files);
+  await page.waitForFunction(() => document.body.dataset.putShown !== undefined ||
+    !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
+  assert.equal(await page.$eval('#error', (node) => node.hidden ? null : node.textContent), null);
+  return page.$eval('#put-plan', (plan) => ({
+    // In the order shown; the page's own line on the made file aside.
+    lines: [...plan.querySelectorAll('li, p:not(.made)')].map((node) => node.textContent),
+    codes: [...plan.querySelectorAll('li[data-code]')].map((node) => node.dataset.code),
+    made: Boolean(plan.querySelector('p.made')),
+    downloads: [...plan.querySelectorAll('button.put-download')].map((node) => node.textContent),
+  }));
+}
+
+// The lines of ruraza-put's text report that the page shows too, in its
+// order: the files, the refusals or the sectors changed, the result and the
+// checksums; not the command line's own (the disk file's and the patch's
+// names, what was written where).
+function sharedLines(lines) {
+  return lines.filter((line) => !/\.(rzp|bps|d88)\b/.test(line))
+    .map((line) => line.replace(/^ {2}/, ''));
+}
+
+// Presses the put section's download of `name`; its bytes.
+async function putDownload(page, nextDownload, name) {
+  const [button] = await page.$$(`xpath/.//button[normalize-space()="Download ${name}"]`);
+  assert.ok(button, 'a download button for ' + name);
+  const bytes = nextDownload(name);
+  await press(page, button);
+  return Buffer.from(await bytes);
+}
+
 // The visible text's runs of three or more ASCII letters that are not one
-// of the page's deliberate tokens: names of files, programs, formats and
-// checksums, the image names from the disk, the switch back to English.
+// of the page's deliberate tokens: names of files, programs, formats (a
+// sector patch's .rzp, BPS) and checksums, the image names from the disk, the
+// switch back to English.
 function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
     '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE DISK [AB]',
+    '\\.rzp\\b', '\\bBPS\\b',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
@@ -777,6 +878,117 @@ async function main() {
           ' ms');
       });
 
+    // Putting back: each case in a tab of its own (Chromium drops downloads
+    // from a tab that asks for many within seconds).
+    const putWork = path.join(work, 'put');
+    fs.mkdirSync(putWork);
+    const cases = makePutCases(putWork, expected.sample, disks);
+    const putTab = () => openPage(browser, origin, ['en-US', 'en']);
+    // ruraza-put writing the new disk file and both patches into `name`/.
+    const nativeMade = (name, args) => {
+      const out = path.join(putWork, name);
+      fs.mkdirSync(out);
+      const lines = nativePut([...args, '--patch', path.join(out, 'change.rzp'), '--bps',
+        path.join(out, 'change.bps'), '-o', path.join(out, 'new.d88')], putWork);
+      const read = (file) => fs.readFileSync(path.join(out, file));
+      return { lines, disk: read('new.d88'), rzp: read('change.rzp'), bps: read('change.bps') };
+    };
+    const same = (actual, expectedBytes, what) => assert.ok(Buffer.compare(actual, expectedBytes) === 0,
+      what + ': the page gave ' + actual.length + ' bytes that differ from ruraza-put\'s ' +
+      expectedBytes.length);
+    let pagePatch = null; // the sector patch the page made, for the applies
+
+    await check('one disk file and an edited KUV02.BIN: the plan in ruraza-put\'s words, and the ' +
+      'new disk file, the sector patch and the BPS patch byte for byte as ruraza-put makes them',
+    async () => {
+      const { page: tab, log } = await putTab();
+      const plan = await choosePut(tab, [disks.sample, path.join(cases.one, 'KUV02.BIN')]);
+      const made = nativeMade('one-native', ['--from', cases.one, disks.sample]);
+      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assert.match(plan.lines.join('\n'), /KUV02\.BIN: supplied, 2 bytes changed: 0\.\.1\nKUV03\.BIN: not supplied; 2 bytes follow the change: 756\.\.757/);
+      assert.equal(plan.made, true);
+      assert.deepEqual(plan.downloads, ['Download sample-patched.d88', 'Download sample.rzp',
+        'Download sample.bps']);
+      same(await putDownload(tab, nextDownload, 'sample-patched.d88'), made.disk, 'the disk file');
+      pagePatch = await putDownload(tab, nextDownload, 'sample.rzp');
+      same(pagePatch, made.rzp, 'the sector patch');
+      same(await putDownload(tab, nextDownload, 'sample.bps'), made.bps, 'the BPS patch');
+      // Removed again, the edited file leaves nothing to plan.
+      await press(tab, await tab.$('#put-chosen button'));
+      assert.equal(await tab.$eval('#put-plan', (node) => node.childElementCount), 0);
+      noForeignRequests(log, origin);
+      await tab.close();
+    });
+
+    await check('two disk files, then edited files changing both through the put section\'s ' +
+      'chooser: each disk file back at its own size, as ruraza-put makes them joined', async () => {
+      const { page: tab, log } = await putTab();
+      assert.equal((await choose(tab, disks.a, disks.b)).error, null);
+      const plan = await choosePut(tab, [path.join(cases.two, 'KUV01.BIN'),
+        path.join(cases.two, 'KUV02.BIN')], true);
+      const made = nativeMade('two-native', ['--from', cases.two, disks.sample]); // A then B
+      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assert.deepEqual(plan.downloads, ['Download A-patched.d88', 'Download B-patched.d88',
+        'Download A.rzp', 'Download A.bps']);
+      const split = fs.statSync(disks.a).size;
+      const [a, b] = [await putDownload(tab, nextDownload, 'A-patched.d88'),
+        await putDownload(tab, nextDownload, 'B-patched.d88')];
+      same(a, made.disk.subarray(0, split), 'disk A');
+      same(b, made.disk.subarray(split), 'disk B');
+      assert.ok(!a.equals(fs.readFileSync(disks.a)) && !b.equals(fs.readFileSync(disks.b)),
+        'the edits change both disks');
+      same(await putDownload(tab, nextDownload, 'A.rzp'), made.rzp, 'the sector patch');
+      same(await putDownload(tab, nextDownload, 'A.bps'), made.bps, 'the BPS patch');
+      noForeignRequests(log, origin);
+      await tab.close();
+    });
+
+    await check('edits refused: bytes with no sector behind them and places that disagree, named ' +
+      'as ruraza-put names them, and nothing offered', async () => {
+      const { page: tab, log } = await putTab();
+      const plan = await choosePut(tab, [disks.sample, ...['KUV02.BIN', 'KUV03.BIN', 'KUV05.BIN']
+        .map((name) => path.join(cases.refused, name))]);
+      const lines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'refused.d88'),
+        disks.sample], putWork);
+      assert.deepEqual(plan.lines, sharedLines(lines));
+      assert.deepEqual([...plan.codes].sort(), ['disagrees', 'no_home']);
+      assert.match(plan.lines.join('\n'), /no_home: KUV05\.BIN byte 0 is edited, but no sector is behind it/);
+      assert.deepEqual(plan.downloads, []);
+      noForeignRequests(log, origin);
+      await tab.close();
+    });
+
+    await check('the page\'s sector patch applied in the page to a dump whose other sectors ' +
+      'differ: the patched dump as ruraza-put --apply makes it; applied again, already applied; ' +
+      'on a dump whose sector differs, refused with the sector named', async () => {
+      assert.ok(pagePatch, 'the page made a sector patch');
+      const patch = path.join(putWork, 'sample.rzp');
+      fs.writeFileSync(patch, pagePatch);
+      assert.ok(!fs.readFileSync(cases.dump).equals(fs.readFileSync(disks.sample)));
+      const { page: tab, log } = await putTab();
+      const plan = await choosePut(tab, [cases.dump, patch]);
+      const made = nativeMade('apply-native', ['--apply', patch, cases.dump]);
+      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assert.deepEqual(plan.downloads, ['Download dump-patched.d88', 'Download dump.rzp',
+        'Download dump.bps']);
+      const patched = await putDownload(tab, nextDownload, 'dump-patched.d88');
+      same(patched, made.disk, 'the patched dump');
+      same(await putDownload(tab, nextDownload, 'dump.bps'), made.bps, 'its BPS patch');
+      const again = path.join(putWork, 'dump-patched.d88');
+      fs.writeFileSync(again, patched);
+      for (const [dump, pattern] of [[again, /^Already applied: every sector/],
+        [cases.differs, /^sector_differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track, holds neither/]]) {
+        const shown = await choosePut(tab, [dump, patch]);
+        const lines = nativePut(['--apply', patch, '-o', path.join(putWork, 'unwritten.d88'), dump],
+          putWork);
+        assert.deepEqual(shown.lines, sharedLines(lines));
+        assert.ok(shown.lines.some((line) => pattern.test(line)), shown.lines.join('\n'));
+        assert.deepEqual(shown.downloads, []);
+      }
+      noForeignRequests(log, origin);
+      await tab.close();
+    });
+
     if (benchDisk) {
       await check('the 64-image benchmark file is shown', async () => {
         const { shownInMs, error } = await choose(page, path.resolve(benchDisk));
@@ -862,6 +1074,40 @@ async function main() {
       const { error } = await choose(jaPage, disks.a, disks.b, disks.one);
       assert.match(error || '', /選ばれたファイルは 3 個です。/);
       assert.deepEqual(englishWords(error), []);
+    });
+
+    await check('in Japanese: putting back, the plan and a refusal in ruraza-put\'s Japanese ' +
+      'words, and in English again when switched', async () => {
+      const planJa = await choosePut(jaPage, [disks.sample, path.join(cases.one, 'KUV02.BIN')]);
+      const linesJa = nativePut(['--from', cases.one, '-o', path.join(putWork, 'ja-one.d88'),
+        disks.sample], putWork, true);
+      assert.match(planJa.lines[1], /^KUV02\.BIN: /);
+      if (/^Disk file/.test(linesJa[0])) {
+        console.log('      (no Japanese locale here: the plan is not compared with ruraza-put\'s)');
+      } else {
+        assert.deepEqual(planJa.lines, sharedLines(linesJa));
+      }
+      assert.match(planJa.lines.join('\n'), /KUV02\.BIN: 指定あり、2 バイト変更: 0\.\.1/);
+      const refusedJa = await choosePut(jaPage, [disks.sample, ...['KUV02.BIN', 'KUV03.BIN',
+        'KUV05.BIN'].map((name) => path.join(cases.refused, name))]);
+      const refusedLines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'ja.d88'),
+        disks.sample], putWork, true);
+      if (!/^Disk file/.test(refusedLines[0])) {
+        assert.deepEqual(refusedJa.lines, sharedLines(refusedLines));
+      }
+      // Refusal codes stay as they are; so does FDC (FDCステータス).
+      const words = await jaPage.$eval('#put', (node) => {
+        const copy = node.cloneNode(true);
+        for (const code of copy.querySelectorAll('li[data-code] > code')) code.remove();
+        return copy.textContent;
+      });
+      assert.deepEqual(englishWords(words).filter((word) => word !== 'FDC'), []);
+      await press(jaPage, await jaPage.$('button[data-language="en"]'));
+      const english = await jaPage.$$eval('#put-plan li, #put-plan p',
+        (nodes) => nodes.map((node) => node.textContent));
+      assert.deepEqual(english, sharedLines(nativePut(['--from', cases.refused, '-o',
+        path.join(putWork, 'en.d88'), disks.sample], putWork)));
+      await press(jaPage, await jaPage.$('button[data-language="ja"]'));
     });
 
     await check('switched to English, the page and its report are English, and stay so on reload',

@@ -1,0 +1,330 @@
+// The text report's layout: Japanese lines break between words, never
+// inside a word of katakana or a number, at any width; the image table's
+// header stands over its columns in English and in Japanese.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inspect/report.h"
+#include "inspect/text_layout.h"
+#include "tests/d88_fixture.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageSpec;
+
+// --- Characters, read here independently of the code under test.
+
+// The code points of UTF-8 `text`.
+std::u32string Decode(const std::string& text) {
+  std::u32string points;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+      point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    points += point;
+    at += length;
+  }
+  return points;
+}
+
+// The kana, kanji, Japanese punctuation and full-width forms take two
+// columns on a terminal; the rest of what these reports hold one.
+std::size_t Width(const std::string& text) {
+  std::size_t width = 0;
+  for (const char32_t point : Decode(text)) {
+    width += (point >= 0x3000 && point <= 0x9FFF) || (point >= 0xFF01 && point <= 0xFF60) ? 2 : 1;
+  }
+  return width;
+}
+
+bool IsKatakana(char32_t point) {
+  return (point >= 0x30A1 && point <= 0x30FA) || point == 0x30FC;  // ー goes with the word
+}
+
+bool IsDigit(char32_t point) {
+  return (point >= '0' && point <= '9') || (point >= 0xFF10 && point <= 0xFF19);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// --- Reports.
+
+// Japanese as ruraza-inspect speaks it where the user asks for it (the
+// build's catalog), for the life of this object; nullopt when the build
+// has no catalog.
+class JapaneseLanguage {
+ public:
+  JapaneseLanguage() : language(Ask()) {}
+  ~JapaneseLanguage() {
+    Put("LANGUAGE", savedLanguage);
+    Put("LC_ALL", savedLocale);
+    std::setlocale(LC_ALL, "C");
+  }
+  JapaneseLanguage(const JapaneseLanguage&) = delete;
+  JapaneseLanguage& operator=(const JapaneseLanguage&) = delete;
+
+  const std::optional<inspect::Language>& Get() const { return language; }
+
+ private:
+  static std::optional<std::string> Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+  }
+  static void Put(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+#endif
+  }
+  std::optional<inspect::Language> Ask() {
+    Put("LANGUAGE", "ja");
+    Put("LC_ALL", "C.UTF-8");  // gettext honours LANGUAGE in any locale but C
+    const inspect::Language asked = inspect::Language::FromEnvironment();
+    return asked.Code() == "ja" ? std::optional<inspect::Language>(asked) : std::nullopt;
+  }
+
+  std::optional<std::string> savedLanguage = Saved("LANGUAGE");
+  std::optional<std::string> savedLocale = Saved("LC_ALL");
+  std::optional<inspect::Language> language;
+};
+
+std::string TextReport(const Bytes& disk, const inspect::Language& language,
+                       std::size_t columns = inspect::LINE_COLUMNS) {
+  d88::D88Reader reader;
+  EXPECT_TRUE(reader.Open(disk.data(), disk.size()));
+  inspect::ReportOptions options;
+  options.language = language;
+  options.lineColumns = columns;
+  std::ostringstream out;
+  inspect::WriteTextReport(reader, "disk.d88", options, out);
+  return out.str();
+}
+
+d88test::SectorSpec& Sector(ImageSpec& image, std::size_t track, std::size_t position) {
+  return image.tracks.at(track).sectors.at(position);
+}
+
+// An image with a problem or a note on many of its tracks, and a header no
+// disk has.
+ImageSpec Spoiled(std::uint32_t seed, const std::string& name) {
+  ImageSpec image = d88test::UniformImage(seed, 44, name);
+  Sector(image, 1, 2).deleted = 0x10;
+  Sector(image, 3, 5).r = 3;
+  Sector(image, 4, 4).sectorCount = 5;
+  Sector(image, 5, 1).data.resize(256);
+  for (d88test::SectorSpec& sector : image.tracks[6].sectors) {
+    sector.h = 0;
+  }
+  Sector(image, 7, 6).status = 0xB0;
+  Sector(image, 9, 0).sectorCount = 0;
+  image.trackOffsets[12] = 0x7FFFFF00U;
+  image.mediaType = 0x11;
+  image.headerBytes[0x1A] = 0x01;
+  return image;
+}
+
+// Disk files whose reports say much: two spoiled disks in the wrong order;
+// one cut short; a second disk alone, named in Shift-JIS ("ディスク２"); a
+// file of text.
+std::vector<Bytes> TroubledDisks() {
+  Bytes cut = d88test::BuildD88({Spoiled(3, "\x83\x51\x81\x5B\x83\x80")});  // ゲーム
+  cut.resize(cut.size() - 5000);
+  return {
+      d88test::BuildD88({Spoiled(1, "GAME B"), Spoiled(2, "GAME A")}), cut,
+      d88test::BuildD88({d88test::UniformImage(4, 80, "\x83\x66\x83\x42\x83\x58\x83\x4E\x82\x51")}),
+      Bytes(1000, 'a')};
+}
+
+// --- Japanese lines.
+
+// Where a report broke a line of the same report that never breaks: the
+// end of the line before and the start of the line after.
+struct Break {
+  std::string before;
+  std::string after;
+};
+
+// The breaks of `narrow`, found by laying its lines over those of `wide`:
+// a line that goes on past the narrow one continues on the next narrow
+// line, after its indent (and the space the break took, if any). Fails
+// when the narrow lines do not spell the wide ones.
+std::vector<Break> Breaks(const std::string& narrow, const std::string& wide) {
+  const std::vector<std::string> narrowLines = Lines(narrow);
+  std::vector<Break> breaks;
+  std::size_t at = 0;
+  for (const std::string& line : Lines(wide)) {
+    if (at >= narrowLines.size() || line.compare(0, narrowLines[at].size(), narrowLines[at]) != 0) {
+      ADD_FAILURE() << "lost: " << line;
+      return breaks;
+    }
+    std::size_t done = narrowLines[at].size();
+    while (done < line.size()) {
+      const std::string& last = narrowLines[at];
+      ++at;
+      const std::string rest =
+          at < narrowLines.size()
+              ? narrowLines[at].substr(
+                    std::min(narrowLines[at].find_first_not_of(' '), narrowLines[at].size()))
+              : "";
+      done = std::min(line.find_first_not_of(' ', done), line.size());
+      if (rest.empty() || line.compare(done, rest.size(), rest) != 0) {
+        ADD_FAILURE() << "lost: " << line.substr(done);
+        return breaks;
+      }
+      breaks.push_back(Break{last, rest});
+      done += rest.size();
+    }
+    ++at;
+  }
+  return breaks;
+}
+
+TEST(JapaneseLayoutTest, LinesBreakBetweenWordsAtAnyWidth) {
+  const JapaneseLanguage japanese;
+  if (!japanese.Get()) {
+    GTEST_SKIP() << "the build has no Japanese catalog";
+  }
+  const std::vector<Bytes> disks = TroubledDisks();
+  for (const std::size_t columns : {60, 80, 120}) {
+    std::size_t count = 0;
+    for (const Bytes& disk : disks) {
+      const std::string report = TextReport(disk, *japanese.Get(), columns);
+      SCOPED_TRACE(std::to_string(columns) + " columns:\n" + report);
+      const std::vector<Break> breaks = Breaks(report, TextReport(disk, *japanese.Get(), 100000));
+      count += breaks.size();
+      for (const Break& at : breaks) {
+        const char32_t end = Decode(at.before).back();
+        const char32_t start = Decode(at.after).front();
+        EXPECT_FALSE(IsKatakana(end) && IsKatakana(start)) << at.before << " | " << at.after;
+        EXPECT_FALSE(IsDigit(end) && IsDigit(start)) << at.before << " | " << at.after;
+        EXPECT_LE(Width(at.before), columns) << at.before;
+      }
+    }
+    EXPECT_GT(count, 20U) << "the texts are long enough to break at " << columns << " columns";
+  }
+}
+
+// The line breaker's own cases, for a Japanese text: between phrases, a
+// word of katakana with Latin letters whole, and a word longer than the
+// line cut as a last resort; an ASCII word stays whole however long.
+TEST(JapaneseLayoutTest, WrapBreaksBetweenPhrasesAndCutsOnlyWhatCannotFit) {
+  struct Case {
+    const char* text;
+    std::size_t indent;
+    std::size_t columns;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"ファイルのトラック", 0, 10, "ファイルの\nトラック"},
+      {"これはFDCステータスです", 0, 20, "これは\nFDCステータスです"},
+      {"アアアアアアアアアア", 2, 10, "アアアアア\n  アアアア\n  ア"},
+      {"a verylongword", 0, 6, "a\nverylongword"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(inspect::Wrap(test.text, test.indent, test.columns), test.wrapped) << test.text;
+  }
+}
+
+// --- The image table.
+
+// The fields of a table line, which two spaces or more part: where each
+// starts and ends, in columns.
+struct Field {
+  std::size_t start;
+  std::size_t end;
+};
+
+std::vector<Field> Fields(const std::string& line) {
+  std::vector<Field> fields;
+  std::size_t column = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++column;
+      ++at;
+      continue;
+    }
+    std::size_t end = line.find("  ", at);
+    end = end == std::string::npos ? line.size() : end;
+    const std::size_t width = Width(line.substr(at, end - at));
+    fields.push_back(Field{column, column + width});
+    column += width;
+    at = end;
+  }
+  return fields;
+}
+
+// The table's header and rows: the lines after "Images" up to the blank
+// line, without the checksum lines.
+std::vector<std::string> TableLines(const std::string& report, const std::string& title) {
+  const std::vector<std::string> lines = Lines(report);
+  std::vector<std::string> table;
+  bool in = false;
+  for (const std::string& line : lines) {
+    if (in && line.empty()) {
+      break;
+    }
+    if (in && line.find("CRC32") == std::string::npos) {
+      table.push_back(line);
+    }
+    in = in || line == title;
+  }
+  return table;
+}
+
+TEST(ImageTableTest, HeaderStandsOverItsColumnsInEveryLanguage) {
+  ImageSpec first = d88test::UniformImage(1, 12, "SAMPLE DISK A");
+  ImageSpec second = d88test::UniformImage(2, 12, "\x83\x66\x83\x42\x83\x58\x83\x4E B");
+  second.mediaType = 0x20;
+  second.headerBytes[0x1A] = 0x10;
+  const Bytes disk = d88test::BuildD88({first, second});
+  const JapaneseLanguage japanese;
+  std::vector<std::pair<inspect::Language, std::string>> languages = {
+      {inspect::Language(), "Images"}};
+  if (japanese.Get()) {
+    languages.emplace_back(*japanese.Get(), "イメージ");
+  }
+  for (const auto& [language, title] : languages) {
+    const std::string report = TextReport(disk, language);
+    const std::vector<std::string> table = TableLines(report, title);
+    ASSERT_EQ(table.size(), 3U) << report;
+    const std::vector<Field> header = Fields(table[0]);
+    ASSERT_EQ(header.size(), 6U) << table[0];
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      const std::vector<Field> fields = Fields(table[row]);
+      ASSERT_EQ(fields.size(), 6U) << table[row];
+      // The index and the disk size stand to the right, the rest to the left.
+      for (const std::size_t right : {0, 2}) {
+        EXPECT_EQ(fields[right].end, header[right].end) << table[0] << "\n" << table[row];
+      }
+      for (const std::size_t left : {1, 3, 4, 5}) {
+        EXPECT_EQ(fields[left].start, header[left].start) << table[0] << "\n" << table[row];
+      }
+    }
+  }
+}
+
+}  // namespace
