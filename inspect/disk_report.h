@@ -67,7 +67,7 @@ struct TrackReport {
   std::vector<Finding> notes;     // facts: deleted-data marks, FDC status
   // What the track cost to walk, in the units of a report's work budget
   // (TrackBudget): WORK_PER_TRACK, and WORK_PER_HEADER for each sector
-  // listed. A report adds the bytes of the words it writes (TrackWork).
+  // listed. A report adds the bytes of the words it writes (WordTrack).
   std::uint64_t work = 0;
 };
 

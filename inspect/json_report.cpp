@@ -157,13 +157,14 @@ void WriteTrackRef(JsonWriter& json, const TrackRef& ref) {
 
 // A list of problems: {"code", "text"}, and "command", "listed_in" with
 // "file_offset", "first_unlisted", "image" with "missing_bytes", or
-// "split_at" where the problem has them.
+// "split_at" where the problem has them; `words` are their texts, in order.
 void WriteProblems(JsonWriter& json, const std::vector<Finding>& problems,
-                   const Language& language) {
+                   const std::vector<std::string>& words) {
   json.BeginArray();
-  for (const Finding& problem : problems) {
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Finding& problem = problems[i];
     json.BeginObject().Key("code").String(CodeName(problem.code));
-    json.Key("text").String(Words(problem, language));
+    json.Key("text").String(words[i]);
     if (!problem.command.empty()) {
       json.Key("command").String(problem.command);
     }
@@ -189,8 +190,18 @@ void WriteProblems(JsonWriter& json, const std::vector<Finding>& problems,
   json.End();
 }
 
+void WriteProblems(JsonWriter& json, const std::vector<Finding>& problems,
+                   const Language& language) {
+  std::vector<std::string> words;
+  for (const Finding& problem : problems) {
+    words.push_back(Words(problem, language));
+  }
+  WriteProblems(json, problems, words);
+}
+
 // A track, with its sectors, which are most of a large report.
-void WriteTrack(JsonWriter& json, const TrackReport& track, const ReportOptions& options) {
+void WriteTrack(JsonWriter& json, const TrackReport& track, const TrackWords& words,
+                const ReportOptions& options) {
   json.BeginObject()
       .Key("track")
       .Int(track.track)
@@ -201,9 +212,9 @@ void WriteTrack(JsonWriter& json, const TrackReport& track, const ReportOptions&
       .Key("offset")
       .Int(track.entry);
   json.Key("problems");
-  WriteProblems(json, track.problems, options.language);
+  WriteProblems(json, track.problems, words.problems);
   json.Key("notes");
-  WriteProblems(json, track.notes, options.language);
+  WriteProblems(json, track.notes, words.notes);
   if (options.sectors) {
     json.Key("sectors").BeginArray();
     for (const d88::SectorHeader& sector : track.sectors) {
@@ -231,34 +242,30 @@ void WriteTrack(JsonWriter& json, const TrackReport& track, const ReportOptions&
   json.End();
 }
 
-// The lines of a run of tracks that say the same, as elements of "lines"
-// (JsonWriter::Elements): {"kind", "code", "first", "last", "index",
-// "label"}: the words are those of the first track's problem or note at
-// "index", which the line shows after its label.
-std::string RunLines(const TrackRun& run, const Language& language) {
+// A run of tracks that say the same, as an element of "track_runs"
+// (JsonWriter::Elements): {"first", "last", "problems", "notes", "label"
+// where it has problems, "note_label" where it has notes}; empty for no
+// run.
+std::string RunEntry(std::int32_t first, std::int32_t last, const TrackRun& run,
+                     const Language& language) {
   JsonWriter json = JsonWriter::Elements();
-  if (run.first < 0) {
-    return json.Take();
-  }
-  for (const bool note : {false, true}) {
-    const std::vector<Finding>& findings = note ? run.notes : run.problems;
-    const std::string label = TrackLineLabel(run.first, run.last, note, language);
-    for (std::size_t index = 0; index < findings.size(); ++index) {
-      json.BeginObject()
-          .Key("kind")
-          .String(note ? "note" : "problem")
-          .Key("code")
-          .String(CodeName(findings[index].code))
-          .Key("first")
-          .Int(run.first)
-          .Key("last")
-          .Int(run.last)
-          .Key("index")
-          .Int(static_cast<std::int64_t>(index))
-          .Key("label")
-          .String(label)
-          .End();
+  if (first >= 0) {
+    json.BeginObject()
+        .Key("first")
+        .Int(first)
+        .Key("last")
+        .Int(last)
+        .Key("problems")
+        .Int(static_cast<std::int64_t>(run.problems.size()))
+        .Key("notes")
+        .Int(static_cast<std::int64_t>(run.notes.size()));
+    if (!run.problems.empty()) {
+      json.Key("label").String(TrackLineLabel(first, last, false, language));
     }
+    if (!run.notes.empty()) {
+      json.Key("note_label").String(TrackLineLabel(first, last, true, language));
+    }
+    json.End();
   }
   return json.Take();
 }
@@ -358,57 +365,45 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   json.Key("tracks").BeginArray();
   std::int32_t lastTrack = -1;
   std::int32_t withProblems = 0;
-  // The image's lines, written after its tracks: those of the runs of
-  // tracks that have ended, and the lines of the run that may go on. The
-  // tracks leave room for them within the report's bound.
-  JsonWriter imageLines = JsonWriter::Elements();
-  for (std::size_t at = 0; at < image.problems.size(); ++at) {
-    imageLines.BeginObject()
-        .Key("kind")
-        .String("image")
-        .Key("code")
-        .String(CodeName(image.problems[at].code))
-        .Key("index")
-        .Int(static_cast<std::int64_t>(at))
-        .Key("label")
-        .String(ImageLineLabel(language))
-        .End();
-  }
-  std::string lines = imageLines.Take();
+  // The image's runs of tracks that say the same, written after its
+  // tracks: those that have ended, and the one that may go on. The tracks
+  // leave room for them within the report's bound.
+  std::string runs;
   TrackRun run;
-  std::string runLines;
+  std::string open;  // the run that may go on
   if (!budget.cut) {
     InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
       const bool goesOn = run.GoesOn(track);
-      if (!budget.Charge(TrackWork(track, language), TrackRef{image.index, track.track})) {
+      const TrackWords words = WordTrack(track, language);
+      if (!budget.Charge(words.work, TrackRef{image.index, track.track})) {
         return false;
       }
       const JsonWriter::Mark before = json.Here();
-      WriteTrack(json, track, options);
-      TrackRun next = run;
-      std::string ended;
-      if (goesOn) {
-        next.last = track.track;
-      } else {
-        ended = runLines;
-        next = TrackRun::Of(track);
-      }
-      const std::string nextLines = RunLines(next, language);
-      if (!budget.Fits(json.Text().size() + lines.size() + ended.size() + nextLines.size())) {
+      WriteTrack(json, track, words, options);
+      // The run this track starts, if it does not go on with the open one.
+      TrackRun started = goesOn ? TrackRun{} : TrackRun::Of(track);
+      const std::string next = goesOn ? RunEntry(run.first, track.track, run, language)
+                                      : RunEntry(started.first, started.last, started, language);
+      const std::size_t ended = goesOn ? 0 : open.size();
+      if (!budget.Fits(json.Text().size() + runs.size() + ended + next.size())) {
         json.Back(before);
         budget.cut = TrackRef{image.index, track.track};
         return false;
       }
-      lines += ended;
-      run = std::move(next);
-      runLines = nextLines;
+      if (goesOn) {
+        run.last = track.track;
+      } else {
+        runs += open;
+        run = std::move(started);
+      }
+      open = next;
       lastTrack = track.track;
       withProblems += track.problems.empty() ? 0 : 1;
       out << json.Take();
       return true;
     });
   }
-  lines += runLines;
+  runs += open;
   json.End().Key("cylinders").Int(MapCylinders(lastTrack, MarksFor(outputs, index)));
   // What the page draws, decided here.
   const ByteSpan& span = file.imageSpans[static_cast<std::size_t>(index)];
@@ -438,7 +433,8 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   }
   json.Key("run_marks");
   WriteRunMarks(json, outputs, index, language);
-  json.Key("lines").BeginArray().Splice(lines).End();
+  json.Key("line_label").String(ImageLineLabel(language));
+  json.Key("track_runs").BeginArray().Splice(runs).End();
   json.End();
   out << json.Take();
 }

@@ -59,14 +59,18 @@ Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool 
   return finding;
 }
 
-std::uint64_t TrackWork(const TrackReport& track, const Language& language) {
-  std::uint64_t work = track.work;
-  for (const std::vector<Finding>* said : {&track.problems, &track.notes}) {
-    for (const Finding& finding : *said) {
-      work += Words(finding, language).size();
-    }
+TrackWords WordTrack(const TrackReport& track, const Language& language) {
+  TrackWords words;
+  words.work = track.work;
+  for (const Finding& problem : track.problems) {
+    words.problems.push_back(Words(problem, language));
+    words.work += words.problems.back().size();
   }
-  return work;
+  for (const Finding& note : track.notes) {
+    words.notes.push_back(Words(note, language));
+    words.work += words.notes.back().size();
+  }
+  return words;
 }
 
 std::uint64_t MapWork(const TrackReport& track, const Language& language) {

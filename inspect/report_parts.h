@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include "inspect/disk_report.h"
@@ -95,12 +96,19 @@ class TrackBudget {
 // work budget instead (TrackBudget::Charge).
 Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool work = false);
 
-// What listing `track` costs in a report's work budget: its walk and the
-// bytes of its problems' and notes' words in `language`.
-std::uint64_t TrackWork(const TrackReport& track, const Language& language);
+// The words of a track's problems and notes in a language, in their order,
+// and what listing the track costs in a report's work budget: its walk and
+// the bytes of those words.
+struct TrackWords {
+  std::vector<std::string> problems;
+  std::vector<std::string> notes;
+  std::uint64_t work = 0;
+};
+TrackWords WordTrack(const TrackReport& track, const Language& language);
 
-// What the track map charges for a track: its walk and the words of the
-// problems of its table entry, which the map has always counted.
+// What the track maps charge for a track in their own work budget: its walk
+// and the words of the problems of its table entry; the problems of its
+// sectors, which a map shows only as '!', cost it nothing.
 std::uint64_t MapWork(const TrackReport& track, const Language& language);
 
 // The problems and notes of consecutive tracks that say the same, which

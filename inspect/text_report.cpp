@@ -317,22 +317,22 @@ void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64
     any = true;
   }
   // Writes the run's lines; false once the budget is spent.
-  const auto flush = [&](const TrackRun& run) {
+  // `words` are those of the run's first track.
+  const auto flush = [&](const TrackRun& run, const TrackWords& words) {
     if (run.first < 0) {
       return true;
     }
     const TrackRef at{image.index, run.first};
     const std::string trackLabel = label + TracksLabel(run.first, run.last, language) + "  ";
-    for (const Finding& problem : run.problems) {
-      if (!WriteTrackLine(Wrap(trackLabel + Words(problem, language), 8, width), at, budget, out)) {
+    for (const std::string& problem : words.problems) {
+      if (!WriteTrackLine(Wrap(trackLabel + problem, 8, width), at, budget, out)) {
         return false;
       }
       any = true;
     }
-    for (const Finding& note : run.notes) {
-      if (!WriteTrackLine(
-              Wrap(trackLabel + language.Format("note: %1$s", {Words(note, language)}), 8, width),
-              at, budget, out)) {
+    for (const std::string& note : words.notes) {
+      if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note}), 8, width), at,
+                          budget, out)) {
         return false;
       }
       any = true;
@@ -341,18 +341,20 @@ void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64
   };
   if (!budget.cut) {
     TrackRun run;
+    TrackWords runWords;
     bool going = true;
     TrackReport track;
     reader.SelectImage(image.index);
     for (const WalkedTrack& kept : walked.tracks) {
       ReportAgain(reader, walked, kept, fileSize, true, track);
-      if (!budget.Charge(TrackWork(track, language), TrackRef{image.index, track.track})) {
+      TrackWords words = WordTrack(track, language);
+      if (!budget.Charge(words.work, TrackRef{image.index, track.track})) {
         // The tracks before this one still get their lines: the cut names
         // this track as the first one not listed, unless those lines reach
         // the byte bound first.
         const std::optional<TrackRef> workCut = budget.cut;
         budget.cut.reset();
-        if (flush(run)) {
+        if (flush(run, runWords)) {
           budget.cut = workCut;
         } else {
           budget.workCut = false;
@@ -365,14 +367,15 @@ void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64
         continue;
       }
       // A track without findings ends the run and starts none.
-      going = flush(run);
+      going = flush(run, runWords);
       run = TrackRun::Of(track);
+      runWords = std::move(words);
       if (!going) {
         break;
       }
     }
     if (going) {
-      flush(run);
+      flush(run, runWords);
     }
   }
   if (!any) {

@@ -433,39 +433,41 @@ TEST_P(LinesTest, ConsecutiveTracksThatSayTheSameShareALine) {
   }
   const Json& image = report["images"][0];
   std::vector<std::tuple<std::string, std::string, int, int>> lines;
-  for (const Json& line : image["lines"]) {
-    const std::string kind = line["kind"];
-    if (kind == "image") {
-      lines.emplace_back(kind, line["code"], -1, -1);
-      EXPECT_EQ(line["label"], "Image:");
-      EXPECT_EQ(image["problems"][line["index"].get<std::size_t>()]["code"], line["code"]);
-      continue;
-    }
-    const int first = line["first"];
-    const int last = line["last"];
-    lines.emplace_back(kind, line["code"], first, last);
-    const bool note = kind == "note";
-    EXPECT_EQ(line["label"],
-              (first == last ? "Track " + std::to_string(first)
-                             : "Tracks " + std::to_string(first) + " to " + std::to_string(last)) +
-                  (note ? ", note:" : ":"));
-    // The words are the first track's, and the text report lists them for
-    // the same range.
-    const Json* words = nullptr;
+  EXPECT_EQ(image["line_label"], "Image:");
+  for (const Json& problem : image["problems"]) {
+    lines.emplace_back("image", problem["code"], -1, -1);
+  }
+  for (const Json& run : image["track_runs"]) {
+    const int first = run["first"];
+    const int last = run["last"];
+    const std::string range =
+        first == last ? "Track " + std::to_string(first)
+                      : "Tracks " + std::to_string(first) + " to " + std::to_string(last);
+    EXPECT_EQ(run.value("label", ""), run["problems"] > 0 ? range + ":" : "");
+    EXPECT_EQ(run.value("note_label", ""), run["notes"] > 0 ? range + ", note:" : "");
+    // Its lines are the problems and then the notes of its first track...
+    const Json* listed = nullptr;
     for (const Json& track : image["tracks"]) {
       if (track["track"] == first) {
-        words = &track[note ? "notes" : "problems"][line["index"].get<std::size_t>()];
+        listed = &track;
       }
     }
-    ASSERT_NE(words, nullptr) << line.dump();
-    EXPECT_EQ((*words)["code"], line["code"]);
-    EXPECT_NE(joined.find("image 0 " + TracksText(first, last) + " " + (note ? "note: " : "") +
-                          (*words)["text"].get<std::string>()),
-              std::string::npos)
-        << line.dump() << text;
+    ASSERT_NE(listed, nullptr) << run.dump();
+    EXPECT_EQ(run["problems"], (*listed)["problems"].size());
+    EXPECT_EQ(run["notes"], (*listed)["notes"].size());
+    for (const bool note : {false, true}) {
+      for (const Json& finding : (*listed)[note ? "notes" : "problems"]) {
+        lines.emplace_back(note ? "note" : "problem", finding["code"], first, last);
+        // ... which the text report lists for the same range.
+        EXPECT_NE(joined.find("image 0 " + TracksText(first, last) + " " + (note ? "note: " : "") +
+                              finding["text"].get<std::string>()),
+                  std::string::npos)
+            << run.dump() << text;
+      }
+    }
   }
   EXPECT_EQ(lines, test.lines);
-  EXPECT_EQ(report["images"][1]["lines"], Json::array());
+  EXPECT_EQ(report["images"][1]["track_runs"], Json::array());
 }
 
 const LinesCase LINES_CASES[] = {

@@ -3,7 +3,7 @@
 // track pointed at or moved to below each map.
 
 import { $, el, escapeMarkup, hex, markScrolling, scroller, svg } from './dom.js';
-import { lineText } from './problems.js';
+import { imageLines } from './problems.js';
 import { tr, trn } from './words.js';
 
 const CYLINDERS_PER_BAND = 41;
@@ -156,7 +156,7 @@ export function renderMap(image, marks) {
 
   section.append(gridHint, grid, details);
   showTrack(details, null);
-  const problems = image.lines.map((line) => lineText(image, line));
+  const problems = imageLines(image, true);
   if (problems.length > 0) {
     section.append(el('details', {},
       el('summary', { text: tr('Problems and notes in this image (%1$s)', problems.length) }),

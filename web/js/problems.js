@@ -8,16 +8,18 @@ import { trn } from './words.js';
 // thousands of tracks, each with a problem of its own.
 const MAX_PROBLEM_LINES = 200;
 
-// The text of one of the image's lines (the report's "lines": its own
-// problems, then those and the notes of runs of tracks that say the same):
-// the line's label, then the words of the problem or note it stands for.
-export function lineText(image, line) {
-  let findings = image.problems;
-  if (line.kind !== 'image') {
-    const track = image.tracks.find((item) => item.track === line.first);
-    findings = line.kind === 'note' ? track.notes : track.problems;
+// The image's lines, as the report gives them: its own problems, then for
+// each run of tracks that say the same (its "track_runs") the problems and
+// then, with `notes`, the notes of its first track, each after its label.
+export function imageLines(image, notes) {
+  const lines = image.problems.map((problem) => image.line_label + ' ' + problem.text);
+  const tracks = new Map(image.tracks.map((track) => [track.track, track]));
+  for (const run of image.track_runs) {
+    const track = tracks.get(run.first);
+    for (const problem of track.problems) lines.push(run.label + ' ' + problem.text);
+    if (notes) for (const note of track.notes) lines.push(run.note_label + ' ' + note.text);
   }
-  return line.label + ' ' + findings[line.index].text;
+  return lines;
 }
 
 // The file's problems, then each image's under its name; at most
@@ -35,8 +37,7 @@ export function renderProblems(report) {
     --left;
   }
   for (const image of report.images) {
-    const lines = image.lines.filter((line) => line.kind !== 'note')
-      .map((line) => lineText(image, line));
+    const lines = imageLines(image, false);
     if (lines.length === 0) continue;
     const shownLines = lines.slice(0, Math.max(left, 0));
     dropped += lines.length - shownLines.length;
