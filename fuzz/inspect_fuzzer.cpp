@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     abort();
   }
 
-  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader, options.language)) {
+  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader)) {
     std::int32_t covered = 0;
     for (const inspect::OutputPiece& piece : output.pieces) {
       if (piece.start != covered || piece.length <= 0) {

@@ -12,18 +12,11 @@ namespace {
 
 using d88::SectorHeader;
 
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
-
-std::string List(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) {
-    text += (text.empty() ? "" : ", ") + item;
-  }
-  return text;
+// The reader walks an entry that has not its top bit set and lies within
+// the disk size, whose own top bit is not set either.
+bool EntryIsRead(std::uint32_t entry, std::uint32_t diskSize) {
+  return static_cast<std::int32_t>(entry) > 0 && static_cast<std::int32_t>(diskSize) >= 0 &&
+         entry <= diskSize;
 }
 
 // Images whose track index is 2 C + H: the double-sided media.
@@ -31,37 +24,9 @@ bool DoubleSided(std::int32_t mediaType) {
   return mediaType == MEDIA_2D || mediaType == MEDIA_2DD || mediaType == MEDIA_2HD;
 }
 
-// How the listing of a track's walk ended.
-enum class ListingEnd {
-  COUNT_END,   // at the header whose count equals its position
-  ZERO_COUNT,  // at a header whose count is 0
-  FILE_END,    // at a header the file no longer holds whole
-  TOO_LONG,    // past MAX_LISTED_SECTORS
-  REVISIT,     // at bytes another track listed
-};
-
-// The problems and notes of a track the reader walks.
-// The words of a report's problems, or none where only their codes count.
-class Words {
- public:
-  Words(const Language& language, bool on) : language(language), on(on) {}
-  bool On() const { return on; }
-  std::string Format(const char* text, std::initializer_list<std::string> args = {}) const {
-    return on ? language.Format(text, args) : std::string();
-  }
-  std::string Plural(const char* singular, const char* plural, std::uint64_t count,
-                     std::initializer_list<std::string> args = {}) const {
-    return on ? language.Plural(singular, plural, count, args) : std::string();
-  }
-
- private:
-  const Language& language;
-  bool on;
-};
-
 // The problems and notes of a track the reader walks.
 void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
-                  std::int64_t fileSize, std::int32_t mediaType, const Words& language) {
+                  std::int64_t fileSize, std::int32_t mediaType) {
   const std::vector<SectorHeader>& sectors = report.sectors;
   const std::int32_t track = report.track;
   if (sectors.empty()) {
@@ -69,15 +34,11 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
       return;  // said by the caller
     }
     if (trackStart >= fileSize) {
-      report.problems.push_back(MakeProblem(
-          "entry_beyond_file", language.Format("its offset lies beyond the end of the file")));
+      report.problems.push_back(MakeFinding(Code::ENTRY_BEYOND_FILE));
     } else if (end == ListingEnd::FILE_END) {
-      report.problems.push_back(
-          MakeProblem("track_cut_short",
-                      language.Format("cut short by the end of the file: no whole sector header")));
+      report.problems.push_back(MakeFinding(Code::TRACK_CUT_SHORT, {0}));
     } else {
-      report.problems.push_back(MakeProblem(
-          "no_sectors", language.Format("no sectors: the first header's sector count is 0")));
+      report.problems.push_back(MakeFinding(Code::NO_SECTORS));
     }
     return;
   }
@@ -85,15 +46,11 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   const SectorHeader& last = sectors.back();
   if (end == ListingEnd::TOO_LONG) {
     report.problems.push_back(
-        MakeProblem("walk_too_long", language.Format("the walk through the track goes on past %1$s "
-                                                     "sectors; only those are looked at",
-                                                     {Num(MAX_LISTED_SECTORS)})));
+        MakeFinding(Code::WALK_TOO_LONG, {static_cast<std::int64_t>(MAX_LISTED_SECTORS)}));
   } else if (end == ListingEnd::FILE_END ||
              last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize > fileSize) {
-    report.problems.push_back(MakeProblem(
-        "track_cut_short", language.Plural("cut short by the end of the file after %1$s sector",
-                                           "cut short by the end of the file after %1$s sectors",
-                                           sectors.size(), {Num(sectors.size())})));
+    report.problems.push_back(
+        MakeFinding(Code::TRACK_CUT_SHORT, {static_cast<std::int64_t>(sectors.size())}));
   }
   const bool countsAgree =
       end != ListingEnd::ZERO_COUNT &&
@@ -101,49 +58,42 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
         return sector.sectorCount == sectors.front().sectorCount;
       });
   if (!countsAgree) {
-    std::map<std::int32_t, std::size_t> counts;
-    for (const SectorHeader& sector : language.On() ? sectors : std::vector<SectorHeader>()) {
+    std::map<std::int32_t, std::int64_t> counts;
+    for (const SectorHeader& sector : sectors) {
       counts[sector.sectorCount] += 1;
     }
     if (end == ListingEnd::ZERO_COUNT) {
       counts[0] += 1;
     }
-    std::vector<std::string> said;
-    for (const auto& [count, headers] : language.On() ? counts : decltype(counts)()) {
-      said.push_back(language.Plural("%1$s (%2$s header)", "%1$s (%2$s headers)", headers,
-                                     {Num(count), Num(headers)}));
+    Finding disagree = MakeFinding(Code::SECTOR_COUNT_DISAGREES);
+    for (const auto& [count, headers] : counts) {
+      disagree.items.push_back(Item{count, headers, 0});
     }
-    report.problems.push_back(
-        MakeProblem("sector_count_disagrees",
-                    language.Format("sector headers disagree on the sector count: %1$s",
-                                    {language.On() ? List(said) : std::string()})));
+    report.problems.push_back(std::move(disagree));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
   std::array<std::uint32_t, MAX_LISTED_SECTORS> ids;
-  std::vector<std::string> wrongSize;
-  std::map<std::pair<int, int>, std::size_t> wrongCylinder;
-  std::vector<std::string> deleted;
-  std::vector<std::string> status;
+  Finding wrongSize = MakeFinding(Code::DATA_SIZE_NOT_128_SHL_N);
+  std::map<std::pair<int, int>, std::int64_t> wrongCylinder;
+  Finding deleted = MakeFinding(Code::DELETED_DATA);
+  Finding status = MakeFinding(Code::FDC_STATUS);
   for (std::size_t i = 0; i < sectors.size(); ++i) {
     const SectorHeader& sector = sectors[i];
     const d88::SectorId& id = sector.id;
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
-    const std::string r = language.On() ? "R" + Num(id.r) : std::string();
     if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != d88::SectorLength(id.n)) {
-      wrongSize.push_back(
-          language.Format("%1$s has %2$s for N%3$s", {r, Num(sector.dataSize), Num(id.n)}));
+      wrongSize.items.push_back(Item{id.r, sector.dataSize, id.n});
     }
     if (DoubleSided(mediaType) && d88::DoubleSidedTrack(id.c, id.h) != track) {
-      // Without words, one is as good as all.
-      wrongCylinder[language.On() ? std::pair<int, int>(id.c, id.h) : std::pair<int, int>()] += 1;
+      wrongCylinder[std::pair<int, int>(id.c, id.h)] += 1;
     }
     if (sector.deleted != 0) {
-      deleted.push_back(language.On() ? r + " (" + Hex(sector.deleted, 2) + ")" : r);
+      deleted.items.push_back(Item{id.r, sector.deleted, 0});
     }
     if (sector.status != 0) {
-      status.push_back(language.On() ? r + " (" + Hex(sector.status, 2) + ")" : r);
+      status.items.push_back(Item{id.r, sector.status, 0});
     }
   }
   const auto idsEnd = ids.begin() + static_cast<std::ptrdiff_t>(sectors.size());
@@ -151,43 +101,24 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   for (auto at = ids.begin(); at != idsEnd;) {
     const auto next = std::find_if(at, idsEnd, [&](std::uint32_t id) { return id != *at; });
     if (next - at > 1) {
-      const d88::SectorAddress id{
-          track, static_cast<std::uint8_t>(*at >> 24), static_cast<std::uint8_t>(*at >> 16),
-          static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at)};
-      report.problems.push_back(MakeProblem(
-          "duplicate_id", language.Format("ID %1$s stored %2$s times: only the first is "
-                                          "ever read",
-                                          {id.IdText(), Num(next - at)})));
+      report.problems.push_back(
+          MakeFinding(Code::DUPLICATE_ID,
+                      {*at >> 24, *at >> 16 & 0xFF, *at >> 8 & 0xFF, *at & 0xFF, next - at}));
     }
     at = next;
-    if (!language.On() && !report.problems.empty() &&
-        report.problems.back().code == "duplicate_id") {
-      break;  // without words, one is as good as all
-    }
   }
-  if (!wrongSize.empty()) {
-    report.problems.push_back(
-        MakeProblem("data_size_not_128_shl_n",
-                    language.Format("data size other than 128 << N: %1$s",
-                                    {language.On() ? List(wrongSize) : std::string()})));
+  if (!wrongSize.items.empty()) {
+    report.problems.push_back(std::move(wrongSize));
   }
   for (const auto& [ch, times] : wrongCylinder) {
-    report.problems.push_back(MakeProblem(
-        "id_not_this_track",
-        language.Plural("%1$s sector says C%2$s H%3$s, but track %4$s is C%5$s H%6$s",
-                        "%1$s sectors say C%2$s H%3$s, but track %4$s is C%5$s H%6$s", times,
-                        {Num(times), Num(ch.first), Num(ch.second), Num(track),
-                         Num(d88::CylinderOfTrack(track)), Num(d88::HeadOfTrack(track))})));
+    report.problems.push_back(
+        MakeFinding(Code::ID_NOT_THIS_TRACK, {times, ch.first, ch.second, track}));
   }
-  if (!deleted.empty()) {
-    report.notes.push_back(MakeProblem(
-        "deleted_data", language.Format("deleted-data mark: %1$s",
-                                        {language.On() ? List(deleted) : std::string()})));
+  if (!deleted.items.empty()) {
+    report.notes.push_back(std::move(deleted));
   }
-  if (!status.empty()) {
-    report.notes.push_back(MakeProblem(
-        "fdc_status",
-        language.Format("FDC status not 0: %1$s", {language.On() ? List(status) : std::string()})));
+  if (!status.items.empty()) {
+    report.notes.push_back(std::move(status));
   }
 }
 
@@ -324,19 +255,12 @@ std::string MediaTypeName(std::int32_t mediaType) {
   }
 }
 
-std::string TrackLabel(std::int32_t track, const Language& language) {
-  return language.Format("track %1$s (C%2$s H%3$s)", {Num(track), Num(d88::CylinderOfTrack(track)),
-                                                      Num(d88::HeadOfTrack(track))});
-}
-
-ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                         const Language& language) {
+ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize) {
   ImageReport report;
   report.index = index;
   if (!reader.SelectImage(index)) {
     report.offset = -1;
-    report.problems.push_back(
-        MakeProblem("header_unreadable", language.Format("its header can no longer be read")));
+    report.problems.push_back(MakeFinding(Code::HEADER_UNREADABLE));
     return report;
   }
   report.selected = true;
@@ -346,49 +270,56 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   report.writeProtect = reader.GetWriteProtect();
   report.name = reader.GetImageName();
 
-  if (report.diskSize == 0) {
-    report.problems.push_back(
-        MakeProblem("disk_size_below_header",
-                    language.Format("disk size is 0: the next image starts at the same offset")));
-  } else if (report.diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-    report.problems.push_back(
-        MakeProblem("disk_size_below_header",
-                    language.Format("disk size %1$s is smaller than the image header (%2$s bytes)",
-                                    {Num(report.diskSize), Num(d88::IMAGE_HEADER_SIZE)})));
+  if (report.diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
+    report.problems.push_back(MakeFinding(Code::DISK_SIZE_BELOW_HEADER, {report.diskSize}));
   }
   if (reader.GetDiskSize() < 0) {
-    report.problems.push_back(
-        MakeProblem("disk_size_top_bit",
-                    language.Format("disk size has its top bit set: none of its tracks is read")));
+    report.problems.push_back(MakeFinding(Code::DISK_SIZE_TOP_BIT));
   }
   const std::int64_t end = report.offset + report.diskSize;
   if (end > fileSize) {
-    report.problems.push_back(MakeProblem(
-        "image_beyond_file",
-        language.Format("reaches past the end of the file: it ends at %1$s, the file at %2$s",
-                        {Num(end), Num(fileSize)})));
+    report.problems.push_back(MakeFinding(Code::IMAGE_BEYOND_FILE, {end, fileSize}));
   }
   if (MediaTypeName(report.mediaType).empty()) {
-    report.problems.push_back(MakeProblem(
-        "media_type_unknown",
-        language.Format("media type %1$s is none of 2D (0x00), 2DD (0x10), 2HD (0x20), 1D (0x30) "
-                        "and 1DD (0x40)",
-                        {Hex(static_cast<std::uint32_t>(report.mediaType), 2)})));
+    report.problems.push_back(MakeFinding(Code::MEDIA_TYPE_UNKNOWN, {report.mediaType}));
   }
   if (report.writeProtect != 0 && report.writeProtect != WRITE_PROTECTED) {
-    report.problems.push_back(
-        MakeProblem("write_protect_unknown",
-                    language.Format("write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
-                                    "(protected)",
-                                    {Hex(static_cast<std::uint32_t>(report.writeProtect), 2)})));
+    report.problems.push_back(MakeFinding(Code::WRITE_PROTECT_UNKNOWN, {report.writeProtect}));
   }
   return report;
 }
 
+void FindTrackProblems(TrackReport& report, const ImageReport& image, std::int64_t fileSize) {
+  report.problems.clear();
+  report.notes.clear();
+  const auto held = static_cast<std::int32_t>(report.entry);
+  if (held < 0) {
+    report.problems.push_back(MakeFinding(Code::ENTRY_TOP_BIT, {report.entry}));
+  } else if (static_cast<std::int32_t>(image.diskSize) < 0) {
+    report.problems.push_back(MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize}));
+  } else if (report.entry > image.diskSize) {
+    report.problems.push_back(
+        MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize, report.entry}));
+  } else {
+    const TrackWalk& walk = report.walk;
+    CheckSectors(report, walk.end, image.offset + held, fileSize, image.mediaType);
+    if (walk.inside > 0) {
+      Finding entered = MakeFinding(Code::WALK_ENTERS_SECTOR_DATA, {walk.inside});
+      entered.fileOffset = walk.firstInside;
+      report.problems.push_back(std::move(entered));
+    }
+    if (walk.revisitedIn) {
+      Finding revisit = MakeFinding(Code::WALK_REVISITS);
+      revisit.listedIn = walk.revisitedIn;
+      revisit.fileOffset = walk.revisitAt;
+      report.problems.push_back(std::move(revisit));
+    }
+  }
+  report.work = WORK_PER_TRACK + WORK_PER_HEADER * report.sectors.size();
+}
+
 void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_t fileSize,
-                   ListedSectors& listed, const Language& language,
-                   const std::function<bool(const TrackReport&)>& visit, TrackDetail detail) {
-  const Words words(language, detail == TrackDetail::WORDS);
+                   ListedSectors& listed, const std::function<bool(const TrackReport&)>& visit) {
   if (!image.selected) {
     return;
   }
@@ -399,28 +330,13 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
       continue;
     }
     tr.sectors.clear();  // kept, not freed: one allocation for all tracks
-    tr.problems.clear();
-    tr.notes.clear();
     tr.track = track;
     tr.entry = static_cast<std::uint32_t>(held);
-    if (held < 0) {
-      tr.problems.push_back(MakeProblem(
-          "entry_top_bit", language.Format("offset %1$s has its top bit set: the track is "
-                                           "not read",
-                                           {Hex(tr.entry, 8)})));
-    } else if (reader.GetDiskSize() < 0) {
-      tr.problems.push_back(
-          MakeProblem("entry_beyond_disk_size",
-                      language.Format("not read: the image's disk size has its top bit set")));
-    } else if (held > reader.GetDiskSize()) {
-      tr.problems.push_back(MakeProblem(
-          "entry_beyond_disk_size",
-          language.Format("offset %1$s lies beyond the disk size %2$s: the track is not read",
-                          {Num(tr.entry), Num(image.diskSize)})));
-    } else {
+    tr.walk = TrackWalk{};
+    if (EntryIsRead(tr.entry, image.diskSize)) {
       const std::int64_t trackStart = image.offset + held;
       const TrackRef self{image.index, track};
-      std::optional<Problem> revisit;
+      TrackWalk& walk = tr.walk;
       // True when the walk stops listing at the header at `start`: it is
       // listed already, or another track starts there.
       const auto revisits = [&](std::int64_t start) {
@@ -429,19 +345,11 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
           where = listed.TrackStartingAt(start);
         }
         if (where) {
-          revisit = MakeProblem(
-              "walk_revisits",
-              words.Format("from file offset %1$s on, the walk goes through the sectors of "
-                           "image %2$s track %3$s, which are listed there",
-                           {Num(start), Num(where->image), Num(where->track)}));
-          revisit->listedIn = where;
-          revisit->fileOffset = start;
+          walk.revisitedIn = where;
+          walk.revisitAt = start;
         }
         return where.has_value();
       };
-      // Headers that lie inside the bytes of sectors listed before.
-      std::int64_t firstInside = -1;
-      std::size_t inside = 0;
       // A track that starts at a listed header is not walked at all: tracks
       // that share one start cost one walk.
       d88::TrackEnd walked = d88::TrackEnd::STOPPED;
@@ -457,28 +365,28 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
             if (revisits(header.fileOffset)) {
               return false;
             }
+            // Headers that lie inside the bytes of sectors listed before.
             if (listed.InsideListed(header.fileOffset)) {
-              firstInside = inside == 0 ? header.fileOffset : firstInside;
-              inside += 1;
+              walk.firstInside = walk.inside == 0 ? header.fileOffset : walk.firstInside;
+              walk.inside += 1;
             }
           }
           tr.sectors.push_back(header);
           return tr.sectors.size() <= MAX_LISTED_SECTORS;
         });
       }
-      if (!nothing && !revisit && tr.sectors.empty()) {
+      if (!nothing && !walk.revisitedIn && tr.sectors.empty()) {
         listed.RememberNothing(trackStart, walked);
       }
-      ListingEnd end = ListingEnd::COUNT_END;
-      if (revisit) {
-        end = ListingEnd::REVISIT;
+      if (walk.revisitedIn) {
+        walk.end = ListingEnd::REVISIT;
       } else if (walked == d88::TrackEnd::STOPPED) {
         tr.sectors.pop_back();
-        end = ListingEnd::TOO_LONG;
+        walk.end = ListingEnd::TOO_LONG;
       } else if (walked == d88::TrackEnd::ZERO_COUNT) {
-        end = ListingEnd::ZERO_COUNT;
+        walk.end = ListingEnd::ZERO_COUNT;
       } else if (walked == d88::TrackEnd::FILE_END) {
-        end = ListingEnd::FILE_END;
+        walk.end = ListingEnd::FILE_END;
       }
       if (!tr.sectors.empty()) {
         const SectorHeader& last = tr.sectors.back();
@@ -487,28 +395,8 @@ void InspectTracks(d88::D88Reader& reader, const ImageReport& image, std::int64_
                                           fileSize),
                    self);
       }
-      CheckSectors(tr, end, trackStart, fileSize, image.mediaType, words);
-      if (inside > 0) {
-        Problem entered = MakeProblem(
-            "walk_enters_sector_data",
-            words.Plural("%1$s sector header lies inside the bytes of sectors listed before, "
-                         "from file offset %2$s on; the walk goes on",
-                         "%1$s sector headers lie inside the bytes of sectors listed before, "
-                         "from file offset %2$s on; the walk goes on",
-                         inside, {Num(inside), Num(firstInside)}));
-        entered.fileOffset = firstInside;
-        tr.problems.push_back(entered);
-      }
-      if (revisit) {
-        tr.problems.push_back(*revisit);
-      }
     }
-    tr.work = WORK_PER_TRACK + WORK_PER_HEADER * tr.sectors.size();
-    for (const std::vector<Problem>* said : {&tr.problems, &tr.notes}) {
-      for (const Problem& problem : *said) {
-        tr.work += problem.text.size();
-      }
-    }
+    FindTrackProblems(tr, image, fileSize);
     if (!visit(tr)) {
       return;
     }

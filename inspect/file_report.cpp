@@ -9,6 +9,7 @@
 #include "extract/extraction.h"
 #include "inspect/disk_order.h"
 #include "inspect/disk_report.h"
+#include "inspect/language.h"
 #include "inspect/shift_jis.h"
 #include "inspect/text_layout.h"
 
@@ -30,48 +31,15 @@ std::string JoinCommand(JoinAdvice advice) {
   return "";
 }
 
-std::string JobList(const std::vector<std::string>& names, const Language& language) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) {
-      // The separators of a list: ", " between items, " and " before the last.
-      text += i + 1 == names.size() ? language.Format(" and ") : language.Format(", ");
-    }
-    text += names[i];
-  }
-  return text;
-}
-
-Problem OneImage(JoinAdvice advice, const Language& language) {
-  std::vector<std::string> needing;
+Finding OneImage(JoinAdvice advice) {
+  Finding finding = MakeFinding(Code::ONE_IMAGE);
   for (const ruraza::ExtractionJob& job : ruraza::EXTRACTION_JOBS) {
     if (job.image >= 1) {
-      needing.push_back(job.fileName);
+      finding.names.emplace_back(job.fileName);
     }
   }
-  Problem problem = MakeProblem("one_image", "");
-  const std::string files = JobList(needing, language);
-  if (advice == JoinAdvice::PAGE) {
-    problem.text = language.Plural(
-        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-        "second disk of one D88 file: %1$s needs image 1, which is missing. If disk B was saved "
-        "to a file of its own, choose both files together, disk A first.",
-        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-        "second disk of one D88 file: %1$s need image 1, which is missing. If disk B was saved "
-        "to a file of its own, choose both files together, disk A first.",
-        needing.size(), {files});
-  } else {
-    problem.text = language.Plural(
-        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-        "second disk of one D88 file: %1$s needs image 1, which is missing. If each disk is a "
-        "file of its own, join them into one, first disk first:",
-        "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
-        "second disk of one D88 file: %1$s need image 1, which is missing. If each disk is a "
-        "file of its own, join them into one, first disk first:",
-        needing.size(), {files});
-    problem.command = JoinCommand(advice);
-  }
-  return problem;
+  finding.command = JoinCommand(advice);
+  return finding;
 }
 
 // "game.d88" -> "game-swapped.d88": beside the file, never the file itself.
@@ -126,62 +94,15 @@ std::string SwapCommand(const std::string& fileName, const SwapSpan& span, JoinA
   return "";
 }
 
-Problem OutOfOrderProblem(const std::string& fileName, const std::string& first,
-                          const std::string& second, const SwapSpan& span, JoinAdvice advice,
-                          const Language& language) {
-  Problem problem = MakeProblem("images_out_of_order", "");
-  const std::string firstDisk =
-      language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(first))->Label()});
-  const std::string secondDisk =
-      language.Format("disk %1$s", {DiskMarkerOf(ShiftJisToUtf8(second))->Label()});
-  const std::initializer_list<std::string> args = {ShiftJisToPrintable(first),
-                                                   firstDisk,
-                                                   ShiftJisToPrintable(second),
-                                                   secondDisk,
-                                                   Num(span.split),
-                                                   EscapeControls(SwappedName(fileName))};
-  if (advice == JoinAdvice::PAGE) {
-    problem.text = language.Format(
-        "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
-        "wrong order, so ruraza takes its files from the wrong disks. If the two disks came from "
-        "two files, swap disks A and B; if they are in this one file, use \"Swap the disks and "
-        "download\", which puts image 1 (from offset %5$s) before image 0.",
-        args);
-  } else {
-    problem.text = language.Format(
-        "Image 0 \"%1$s\" is named as %2$s and image 1 \"%3$s\" as %4$s: the disks are in the "
-        "wrong order, so ruraza takes its files from the wrong disks. Image 1 starts at offset "
-        "%5$s; this command writes %6$s, with the disks the other way round, and leaves this "
-        "file as it is:",
-        args);
-    problem.command = SwapCommand(fileName, span, advice);
-  }
-  problem.splitAt = span.split;
-  return problem;
-}
-
-// The file-level words for a reason of JudgeFile's; empty for the reasons
-// of image 0's header, which its own problems word.
-std::string FileReasonText(const std::string& code, d88::ForeignKind foreign,
-                           std::uint32_t diskSize, const Language& language) {
-  if (code == "no_image") {
-    return language.Format(
-        "This file holds no disk image: it is not a D88 file, or it ends inside the first image "
-        "header (%1$s bytes).",
-        {Num(d88::IMAGE_HEADER_SIZE)});
-  }
-  if (code == "archive_file") {
-    return language.Format("a %1$s archive: unpack it first", {d88::ForeignKindName(foreign)});
-  }
-  if (code == "other_file_type") {
-    return language.Format("a %1$s file, not a disk image", {d88::ForeignKindName(foreign)});
-  }
-  if (code == "disk_size_implausible") {
-    return language.Format(
-        "image 0's disk size %1$s is over 4 MiB (%2$s bytes): no floppy disk holds so much",
-        {Num(diskSize), Num(MAX_PLAUSIBLE_DISK_SIZE)});
-  }
-  return "";
+Finding OutOfOrderFinding(const std::string& fileName, const std::string& first,
+                          const std::string& second, const SwapSpan& span, JoinAdvice advice) {
+  Finding finding = MakeFinding(Code::IMAGES_OUT_OF_ORDER);
+  finding.names = {first, DiskMarkerOf(ShiftJisToUtf8(first))->Label(), second,
+                   DiskMarkerOf(ShiftJisToUtf8(second))->Label(),
+                   EscapeControls(SwappedName(fileName))};
+  finding.command = SwapCommand(fileName, span, advice);
+  finding.splitAt = span.split;
+  return finding;
 }
 
 }  // namespace
@@ -252,29 +173,29 @@ FileVerdict JudgeFile(d88::D88Reader& reader) {
       d88::SniffForeignKind(start.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
   const bool archive = d88::IsArchive(verdict.foreign);
 
-  std::vector<std::string>& reasons = verdict.reasons;
+  std::vector<Code>& reasons = verdict.reasons;
   if (imageCount == 0) {
-    reasons.emplace_back("no_image");
+    reasons.push_back(Code::NO_IMAGE);
   }
   if (verdict.foreign != d88::ForeignKind::NONE) {
-    reasons.emplace_back(archive ? "archive_file" : "other_file_type");
+    reasons.push_back(archive ? Code::ARCHIVE_FILE : Code::OTHER_FILE_TYPE);
   }
   if (imageCount > 0) {
     if (!reader.SelectImage(0)) {
-      reasons.emplace_back("header_unreadable");
+      reasons.push_back(Code::HEADER_UNREADABLE);
     } else {
       const auto diskSize = static_cast<std::uint32_t>(reader.GetDiskSize());
       if (diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-        reasons.emplace_back("disk_size_below_header");
+        reasons.push_back(Code::DISK_SIZE_BELOW_HEADER);
       }
       if (!d88::IsKnownMediaType(reader.GetMediaType())) {
-        reasons.emplace_back("media_type_unknown");
+        reasons.push_back(Code::MEDIA_TYPE_UNKNOWN);
       }
       if (!d88::IsKnownWriteProtect(reader.GetWriteProtect())) {
-        reasons.emplace_back("write_protect_unknown");
+        reasons.push_back(Code::WRITE_PROTECT_UNKNOWN);
       }
       if (diskSize > MAX_PLAUSIBLE_DISK_SIZE) {
-        reasons.emplace_back("disk_size_implausible");
+        reasons.push_back(Code::DISK_SIZE_IMPLAUSIBLE);
       }
     }
   }
@@ -283,8 +204,7 @@ FileVerdict JudgeFile(d88::D88Reader& reader) {
   return verdict;
 }
 
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice,
-                       const Language& language) {
+FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice) {
   FileReport report;
   report.size = reader.GetFileSize();
   report.imageCount = reader.GetImageCount();
@@ -310,20 +230,22 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   report.looksLikeD88 = verdict.looksLikeD88;
   report.written = verdict.written;
   std::uint32_t firstDiskSize = 0;
-  std::vector<Problem> imageProblems;
+  std::vector<Finding> imageProblems;
   if (report.imageCount > 0) {
-    const ImageReport first = InspectImage(reader, 0, report.size, language);
+    const ImageReport first = InspectImage(reader, 0, report.size);
     firstDiskSize = first.diskSize;
     imageProblems = first.problems;
   }
-  for (const std::string& code : verdict.reasons) {
-    const std::string text = FileReasonText(code, verdict.foreign, firstDiskSize, language);
-    if (!text.empty()) {
-      report.problems.push_back(MakeProblem(code.c_str(), text));
+  for (const Code code : verdict.reasons) {
+    if (ScopeOf(code) == Scope::FILE) {
+      const std::int64_t value = code == Code::DISK_SIZE_IMPLAUSIBLE
+                                     ? std::int64_t{firstDiskSize}
+                                     : static_cast<std::int64_t>(verdict.foreign);
+      report.problems.push_back(MakeFinding(code, {value}));
       report.notD88Reasons.push_back(report.problems.back());
       continue;
     }
-    for (const Problem& problem : imageProblems) {
+    for (const Finding& problem : imageProblems) {
       if (problem.code == code) {
         report.notD88Reasons.push_back(problem);
       }
@@ -337,17 +259,7 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   if (report.imageCount > 0 && !noDisk && nextStart > report.size && report.size >= 0) {
     const std::int32_t last = report.imageCount - 1;
     const std::int64_t missing = nextStart - report.size;
-    Problem cut = MakeProblem(
-        "file_cut_short",
-        language.Plural("The file ends inside image %1$s: the last %2$s byte of the image (by its "
-                        "disk size) is missing. The file was cut short, by a download or a copy "
-                        "that stopped early: the outputs read from the missing part cannot be "
-                        "complete. Get a whole copy of the file.",
-                        "The file ends inside image %1$s: the last %2$s bytes of the image (by "
-                        "its disk size) are missing. The file was cut short, by a download or a "
-                        "copy that stopped early: the outputs read from the missing part cannot "
-                        "be complete. Get a whole copy of the file.",
-                        static_cast<std::uint64_t>(missing), {Num(last), Num(missing)}));
+    Finding cut = MakeFinding(Code::FILE_CUT_SHORT);
     cut.image = last;
     cut.missingBytes = missing;
     report.problems.push_back(std::move(cut));
@@ -359,13 +271,8 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
                             nextStart > d88::MAX_IMAGE_START &&
                             nextStart + d88::IMAGE_HEADER_SIZE <= report.size;
   if (indexStopped) {
-    report.problems.push_back(MakeProblem(
-        "index_stops_at_2gib",
-        language.Format("The file goes on past 2 GiB, where the index of its images stops: the "
-                        "next image would start at offset %1$s, which the index cannot hold "
-                        "(above %2$s). ruraza and this report see only the %3$s images before "
-                        "it.",
-                        {Num(nextStart), Num(d88::MAX_IMAGE_START), Num(report.imageCount)})));
+    report.problems.push_back(
+        MakeFinding(Code::INDEX_STOPS_AT_2GIB, {nextStart, report.imageCount}));
   }
   if (report.looksLikeD88 && report.imageCount == 1 && !indexStopped) {
     // The second disk alone: its name carries a marker after the first.
@@ -373,25 +280,21 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
     if (marker && marker->value > 1) {
       const std::string disk = marker->Label();
       const std::string firstDisk = DiskMarker{marker->kind, 1}.Label();
-      report.problems.push_back(MakeProblem(
-          "lone_second_disk",
-          language.Format("Image 0 \"%1$s\" is the only image, and its name says it is disk %2$s: "
-                          "this looks like disk %2$s: put disk %3$s before it. ruraza reads the "
-                          "first disk's files from image 0, so the files it finds here come from "
-                          "the wrong disk.",
-                          {ShiftJisToPrintable(names[0]), disk, firstDisk})));
+      Finding lone = MakeFinding(Code::LONE_SECOND_DISK);
+      lone.names = {names[0], disk, firstDisk};
+      report.problems.push_back(std::move(lone));
       report.wrongDisk = disk;
     }
-    report.problems.push_back(OneImage(advice, language));
+    report.problems.push_back(OneImage(advice));
   }
   if (report.imageCount >= 2 && OutOfOrder(ShiftJisToUtf8(names[0]), ShiftJisToUtf8(names[1]))) {
     const SwapSpan span{spans[1].offset, spans[1].end, report.size};
-    report.problems.push_back(
-        OutOfOrderProblem(fileName, names[0], names[1], span, advice, language));
+    report.problems.push_back(OutOfOrderFinding(fileName, names[0], names[1], span, advice));
     report.wrongDisk = DiskMarkerOf(ShiftJisToUtf8(names[0]))->Label();
     report.swapped = true;
   }
 
+  report.imageSpans = spans;
   // Checksums: the file and each image in one pass. Images follow one
   // another without overlapping, so their spans are in file order.
   if (HaveChecksums() && report.size >= 0) {

@@ -14,7 +14,6 @@
 #include "d88/d88_reader.h"
 #include "d88/file_kind.h"
 #include "inspect/checksum.h"
-#include "inspect/language.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -48,11 +47,11 @@ struct FileVerdict {
   // nothing.
   bool written = false;
   d88::ForeignKind foreign = d88::ForeignKind::NONE;  // the signature it starts with
-  // Why it does not look like a D88 file, as codes in the report's order:
-  // no_image, archive_file, other_file_type (of the file), header_unreadable,
-  // disk_size_below_header, media_type_unknown, write_protect_unknown (of
-  // image 0), disk_size_implausible (of the file).
-  std::vector<std::string> reasons;
+  // Why it does not look like a D88 file, in the report's order: NO_IMAGE,
+  // ARCHIVE_FILE, OTHER_FILE_TYPE (of the file), HEADER_UNREADABLE,
+  // DISK_SIZE_BELOW_HEADER, MEDIA_TYPE_UNKNOWN, WRITE_PROTECT_UNKNOWN (of
+  // image 0), DISK_SIZE_IMPLAUSIBLE (of the file).
+  std::vector<Code> reasons;
 };
 
 // Judges the file open in `reader` (it selects image 0; the selection is
@@ -66,18 +65,23 @@ struct FileReport {
   // Of each image's bytes: from its offset for its disk size, cut at the end
   // of the file.
   std::vector<Checksums> imageChecksums;
+  // Where each image's bytes lie in the file, as its checksums take them
+  // (0..0 for an image whose header can no longer be read).
+  std::vector<ByteSpan> imageSpans;
   // The file holds at least one image, and image 0's media type and
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look
   // like one open by saying so, with the reasons, and give no join advice.
   // (JudgeFile's verdict.)
   bool looksLikeD88 = false;
-  bool written = false;                // ruraza writes its files from this file
-  std::vector<Problem> notD88Reasons;  // why not (texts of image 0's or the file's problems)
+  bool written = false;  // ruraza writes its files from this file
+  // Why not: the file's findings and image 0's that say so (ScopeOf tells
+  // which), in JudgeFile's order.
+  std::vector<Finding> notD88Reasons;
   // Of the file: no_image, archive_file, other_file_type,
   // disk_size_implausible, file_cut_short, index_stops_at_2gib, one_image,
   // lone_second_disk, images_out_of_order.
-  std::vector<Problem> problems;
+  std::vector<Finding> problems;
   // The disk marker of image 0's name that the outputs are not from: the
   // second disk alone (lone_second_disk), or disks in the wrong order
   // (images_out_of_order); empty when neither.
@@ -89,8 +93,7 @@ struct FileReport {
 // selects images; the selection is left to the caller); commands in the
 // problems name that file. Reads every byte of the file once when this build
 // has checksums, and the image headers otherwise.
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice,
-                       const Language& language);
+FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice);
 
 // `path` quoted for a POSIX shell, so that it stays one word and runs
 // nothing: as it is when it holds only characters no shell treats

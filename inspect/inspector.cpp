@@ -143,15 +143,10 @@ int RunInspector(const std::vector<std::string>& args, const Language& language,
   // Asked once the report has read all it reads.
   bool changed = false;
   options.lateProblems = [&] {
-    std::vector<Problem> problems;
+    std::vector<Finding> problems;
     changed = ruraza::Differ(opened, ruraza::StampOf(path));
     if (changed) {
-      problems.push_back(
-          MakeProblem("file_changed_during_run",
-                      options.language.Format(
-                          "The file changed while it was read (its size or modification time "
-                          "differ from when it was opened): this report may not match it. Inspect "
-                          "it again once nothing writes to it.")));
+      problems.push_back(MakeFinding(Code::FILE_CHANGED_DURING_RUN));
     }
     return problems;
   };

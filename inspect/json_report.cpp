@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "inspect/disk_report.h"
@@ -14,212 +15,462 @@
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
+#include "inspect/wording.h"
 
 namespace inspect {
 
 namespace {
 
-// A sector's record is built in a buffer of fixed size: room for keys of at
-// most KEY_ROOM characters (a longer literal does not compile) and int32
-// numbers (at most NUMBER_ROOM characters).
-constexpr std::size_t KEY_ROOM = 16;
-constexpr std::size_t NUMBER_ROOM = 11;
-
-// Writes `key` and `value` at `at`; returns the end of what it wrote.
-template <std::size_t N>
-char* PutField(char* at, const char (&key)[N], std::int32_t value) {
-  static_assert(N - 1 <= KEY_ROOM, "a sector record's keys fit its buffer");
-  std::memcpy(at, key, N - 1);
-  at += N - 1;
-  return std::to_chars(at, at + NUMBER_ROOM, value).ptr;
-}
-
-// Objects keep their keys in the documented order.
-using Json = nlohmann::ordered_json;
-
 // Text that is not valid UTF-8 (a file name, say) is written with U+FFFD in
 // place of the bytes that are not, so the document is always valid.
-std::string Dump(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string Quoted(std::string_view text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Appends the decimal digits of `value`.
-void AppendNumber(std::string& text, std::int64_t value) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end.ptr);
-}
+// The report's one way of writing JSON: values, keys and the brackets
+// around them in order, with the commas between them put by the writer, so
+// that no key goes without its value or its place. Keys are literals of the
+// documented names, which need no escaping; every text goes through the
+// JSON library's escaping (Quoted). It appends to a string, which its user
+// passes on to the output as the document grows (Take).
+class JsonWriter {
+ public:
+  // A writer of a whole document.
+  JsonWriter() = default;
+  // A writer of the elements of an array opened elsewhere, after one
+  // already written: each element comes with a comma before it.
+  static JsonWriter Elements() {
+    JsonWriter writer;
+    writer.open.push_back(Open{']', false});
+    return writer;
+  }
 
-// The checksums, or null where this build computes none (the page's module:
-// the page computes them itself).
-Json ChecksumJson(const std::string& sum) { return sum.empty() ? Json() : Json(sum); }
+  JsonWriter& BeginObject() {
+    Value('{');
+    open.push_back(Open{'}', true});
+    return *this;
+  }
+  JsonWriter& BeginArray() {
+    Value('[');
+    open.push_back(Open{']', true});
+    return *this;
+  }
+  JsonWriter& End() {
+    text += open.back().close;
+    open.pop_back();
+    return *this;
+  }
+  // The key of the next value, in an object.
+  JsonWriter& Key(std::string_view key) {
+    Separate();
+    text += '"';
+    text += key;
+    text += "\":";
+    keyed = true;
+    return *this;
+  }
+  JsonWriter& Null() { return Raw("null"); }
+  JsonWriter& Bool(bool value) { return Raw(value ? "true" : "false"); }
+  JsonWriter& Int(std::int64_t value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    return Raw(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+  }
+  JsonWriter& String(std::string_view value) { return Raw(Quoted(value)); }
+  // A text, or null where it is empty.
+  JsonWriter& StringOrNull(const std::string& value) {
+    return value.empty() ? Null() : String(value);
+  }
+  // The next value or key starts a line of its own (after its comma).
+  JsonWriter& Break() {
+    breakLine = true;
+    return *this;
+  }
+  // Values written by another writer of Elements(), for the open array,
+  // without the first one's comma where they are its first.
+  JsonWriter& Splice(std::string_view elements) {
+    if (!elements.empty()) {
+      const bool first = open.back().first;
+      text.append(first ? elements.substr(1) : elements);
+      open.back().first = false;
+    }
+    return *this;
+  }
 
-void AppendTrackRef(std::string& text, const TrackRef& ref) {
-  text += "{\"image\":";
-  AppendNumber(text, ref.image);
-  text += ",\"track\":";
-  AppendNumber(text, ref.track);
-  text += '}';
+  // What is written and not yet taken.
+  const std::string& Text() const { return text; }
+  std::string Take() { return std::exchange(text, std::string()); }
+
+  // Where the writer stands, to go back to when what follows is dropped.
+  struct Mark {
+    std::size_t size;
+    bool first;
+  };
+  Mark Here() const { return Mark{text.size(), open.back().first}; }
+  void Back(const Mark& mark) {
+    text.resize(mark.size);
+    open.back().first = mark.first;
+  }
+
+ private:
+  struct Open {
+    char close;
+    bool first;  // nothing written in it yet
+  };
+
+  void Separate() {
+    if (!open.empty()) {
+      if (!open.back().first) {
+        text += ',';
+      }
+      open.back().first = false;
+    }
+    if (breakLine) {
+      text += '\n';
+      breakLine = false;
+    }
+  }
+  JsonWriter& Value(char bracket) {
+    if (!std::exchange(keyed, false)) {
+      Separate();
+    }
+    text += bracket;
+    return *this;
+  }
+  JsonWriter& Raw(std::string_view value) {
+    if (!std::exchange(keyed, false)) {
+      Separate();
+    }
+    text.append(value);
+    return *this;
+  }
+
+  std::string text;
+  std::vector<Open> open;
+  bool keyed = false;      // a key waits for its value
+  bool breakLine = false;  // a line break before the next key or value
+};
+
+void WriteTrackRef(JsonWriter& json, const TrackRef& ref) {
+  json.BeginObject().Key("image").Int(ref.image).Key("track").Int(ref.track).End();
 }
 
 // A list of problems: {"code", "text"}, and "command", "listed_in" with
 // "file_offset", "first_unlisted", "image" with "missing_bytes", or
-// "split_at" where the problem has them. Tracks can
-// have many problems, so each is written as it is, without building an
-// object; its texts are escaped by the library, as every text of the
-// document, and codes are snake_case, which needs no escaping.
-void AppendProblems(std::string& text, const std::vector<Problem>& problems) {
-  text += '[';
+// "split_at" where the problem has them; `words` are their texts, in order.
+void WriteProblems(JsonWriter& json, const std::vector<Finding>& problems,
+                   const std::vector<std::string>& words) {
+  json.BeginArray();
   for (std::size_t i = 0; i < problems.size(); ++i) {
-    const Problem& problem = problems[i];
-    text += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
-    text += problem.code;
-    text += "\",\"text\":";
-    text += Dump(Json(problem.text));
+    const Finding& problem = problems[i];
+    json.BeginObject().Key("code").String(CodeName(problem.code));
+    json.Key("text").String(words[i]);
     if (!problem.command.empty()) {
-      text += ",\"command\":";
-      text += Dump(Json(problem.command));
+      json.Key("command").String(problem.command);
     }
     if (problem.listedIn) {
-      text += ",\"listed_in\":";
-      AppendTrackRef(text, *problem.listedIn);
-      text += ",\"file_offset\":";
-      AppendNumber(text, problem.fileOffset);
+      json.Key("listed_in");
+      WriteTrackRef(json, *problem.listedIn);
+      json.Key("file_offset").Int(problem.fileOffset);
     } else if (problem.fileOffset >= 0) {
-      text += ",\"file_offset\":";
-      AppendNumber(text, problem.fileOffset);
+      json.Key("file_offset").Int(problem.fileOffset);
     }
     if (problem.firstUnlisted) {
-      text += ",\"first_unlisted\":";
-      AppendTrackRef(text, *problem.firstUnlisted);
+      json.Key("first_unlisted");
+      WriteTrackRef(json, *problem.firstUnlisted);
     }
     if (problem.image) {
-      text += ",\"image\":";
-      AppendNumber(text, *problem.image);
-      text += ",\"missing_bytes\":";
-      AppendNumber(text, problem.missingBytes);
+      json.Key("image").Int(*problem.image).Key("missing_bytes").Int(problem.missingBytes);
     }
     if (problem.splitAt >= 0) {
-      text += ",\"split_at\":";
-      AppendNumber(text, problem.splitAt);
+      json.Key("split_at").Int(problem.splitAt);
     }
-    text += '}';
+    json.End();
   }
-  text += ']';
+  json.End();
 }
 
-// A track, with its sectors. Tracks and sectors are most of a large report:
-// their fixed keys and numbers are written as they are, without building
-// one object per sector, and their texts go through the library.
-void AppendTrack(std::string& text, const TrackReport& track, const ReportOptions& options) {
-  text += "{\"track\":";
-  AppendNumber(text, track.track);
-  text += ",\"cylinder\":";
-  AppendNumber(text, d88::CylinderOfTrack(track.track));
-  text += ",\"head\":";
-  AppendNumber(text, d88::HeadOfTrack(track.track));
-  text += ",\"offset\":";
-  AppendNumber(text, track.entry);
-  text += ",\"problems\":";
-  AppendProblems(text, track.problems);
-  text += ",\"notes\":";
-  AppendProblems(text, track.notes);
+void WriteProblems(JsonWriter& json, const std::vector<Finding>& problems,
+                   const Language& language) {
+  std::vector<std::string> words;
+  for (const Finding& problem : problems) {
+    words.push_back(Words(problem, language));
+  }
+  WriteProblems(json, problems, words);
+}
+
+// A track, with its sectors, which are most of a large report.
+void WriteTrack(JsonWriter& json, const TrackReport& track, const TrackWords& words,
+                const ReportOptions& options) {
+  json.BeginObject()
+      .Key("track")
+      .Int(track.track)
+      .Key("cylinder")
+      .Int(d88::CylinderOfTrack(track.track))
+      .Key("head")
+      .Int(d88::HeadOfTrack(track.track))
+      .Key("offset")
+      .Int(track.entry);
+  json.Key("problems");
+  WriteProblems(json, track.problems, words.problems);
+  json.Key("notes");
+  WriteProblems(json, track.notes, words.notes);
   if (options.sectors) {
-    text += ",\"sectors\":[";
-    for (std::size_t i = 0; i < track.sectors.size(); ++i) {
-      const d88::SectorHeader& sector = track.sectors[i];
-      // Built in a local buffer and appended once: the bulk of a report.
-      char record[8 * (KEY_ROOM + NUMBER_ROOM) + 1];
-      char* at = record;
-      at = i == 0 ? PutField(at, "{\"c\":", sector.id.c) : PutField(at, ",{\"c\":", sector.id.c);
-      at = PutField(at, ",\"h\":", sector.id.h);
-      at = PutField(at, ",\"r\":", sector.id.r);
-      at = PutField(at, ",\"n\":", sector.id.n);
-      at = PutField(at, ",\"data_size\":", sector.dataSize);
-      at = PutField(at, ",\"density\":", sector.density);
-      at = PutField(at, ",\"deleted\":", sector.deleted);
-      at = PutField(at, ",\"status\":", sector.status);
-      *at++ = '}';
-      text.append(record, at);
+    json.Key("sectors").BeginArray();
+    for (const d88::SectorHeader& sector : track.sectors) {
+      json.BeginObject()
+          .Key("c")
+          .Int(sector.id.c)
+          .Key("h")
+          .Int(sector.id.h)
+          .Key("r")
+          .Int(sector.id.r)
+          .Key("n")
+          .Int(sector.id.n)
+          .Key("data_size")
+          .Int(sector.dataSize)
+          .Key("density")
+          .Int(sector.density)
+          .Key("deleted")
+          .Int(sector.deleted)
+          .Key("status")
+          .Int(sector.status)
+          .End();
     }
-    text += ']';
+    json.End();
   }
-  text += '}';
+  json.End();
 }
 
-// One image: its header fields as one object, whose "tracks" are written
-// one track at a time.
+// A run of tracks that say the same, as an element of "track_runs"
+// (JsonWriter::Elements): {"first", "last", "problems", "notes", "label"
+// where it has problems, "note_label" where it has notes}; empty for no
+// run.
+std::string RunEntry(std::int32_t first, std::int32_t last, const TrackRun& run,
+                     const Language& language) {
+  JsonWriter json = JsonWriter::Elements();
+  if (first >= 0) {
+    json.BeginObject()
+        .Key("first")
+        .Int(first)
+        .Key("last")
+        .Int(last)
+        .Key("problems")
+        .Int(static_cast<std::int64_t>(run.problems.size()))
+        .Key("notes")
+        .Int(static_cast<std::int64_t>(run.notes.size()));
+    if (!run.problems.empty()) {
+      json.Key("label").String(TrackLineLabel(first, last, false, language));
+    }
+    if (!run.notes.empty()) {
+      json.Key("note_label").String(TrackLineLabel(first, last, true, language));
+    }
+    json.End();
+  }
+  return json.Take();
+}
+
+// What the runs that read image `index` do in each of its tracks, as the
+// page draws it: [{"track", "cylinder", "head", "mark", "texts"}], "mark"
+// "stop" where a run stops short, else "read".
+void WriteRunMarks(JsonWriter& json, const OutputReports& outputs, std::int32_t index,
+                   const Language& language) {
+  struct Marks {
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> reads;  // by file
+    std::vector<std::string> stops;
+  };
+  std::map<std::int32_t, Marks> tracks;
+  for (const OutputReport& output : outputs) {
+    if (output.job->image != index || !output.imageFound) {
+      continue;
+    }
+    const std::string file = output.job->fileName;
+    for (const d88::RunPiece& piece : output.run) {
+      const std::int32_t track = piece.address.track;
+      if (track < 0 || track >= d88::TRACK_COUNT) {
+        continue;
+      }
+      Marks& marks = tracks[track];
+      if (piece.delivered < piece.length) {
+        marks.stops.push_back(RunStopsText(file, piece, language));
+        continue;
+      }
+      if (marks.reads.empty() || marks.reads.back().first != file) {
+        marks.reads.emplace_back(file, std::vector<std::int32_t>());
+      }
+      marks.reads.back().second.push_back(piece.address.r);
+    }
+  }
+  json.BeginArray();
+  for (const auto& [track, marks] : tracks) {
+    json.BeginObject()
+        .Key("track")
+        .Int(track)
+        .Key("cylinder")
+        .Int(d88::CylinderOfTrack(track))
+        .Key("head")
+        .Int(d88::HeadOfTrack(track))
+        .Key("mark")
+        .String(marks.stops.empty() ? "read" : "stop")
+        .Key("texts")
+        .BeginArray();
+    for (const auto& [file, sectors] : marks.reads) {
+      json.String(RunReadsText(file, sectors, language));
+    }
+    for (const std::string& stop : marks.stops) {
+      json.String(stop);
+    }
+    json.End().End();
+  }
+  json.End();
+}
+
+// One image: its header fields, its tracks, written to `out` one track at
+// a time, and what the page draws of it.
 void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                 const OutputReports& outputs, const ReportOptions& options, ListedSectors& listed,
-                TrackBudget& budget, CountingStream& counted) {
-  const ImageReport image = InspectImage(reader, index, file.size, options.language);
+                TrackBudget& budget, JsonWriter& json, std::ostream& out) {
+  const ImageReport image = InspectImage(reader, index, file.size);
+  const Language& language = options.language;
   const std::string mediaName = MediaTypeName(image.mediaType);
   const Checksums& sums = file.imageChecksums[static_cast<std::size_t>(index)];
   const bool knownProtect = image.writeProtect == 0 || image.writeProtect == WRITE_PROTECTED;
-  Json header{{"index", image.index},
-              {"offset", image.offset},
-              {"disk_size", image.diskSize},
-              {"media_type", image.mediaType},
-              {"media_name", mediaName.empty() ? Json() : Json(mediaName)},
-              {"write_protect", image.writeProtect},
-              {"protected", knownProtect ? Json(image.writeProtect == WRITE_PROTECTED) : Json()},
-              {"name", ShiftJisToUtf8(image.name)},
-              {"crc32", ChecksumJson(sums.crc32)},
-              {"sha1", ChecksumJson(sums.sha1)}};
-  std::string text = Dump(header);
-  text.pop_back();  // the closing brace: "problems" and "tracks" follow
-  text.reserve(std::size_t{64} * 1024);
-  text += ",\"problems\":";
-  AppendProblems(text, image.problems);
-  text += ",\"tracks\":[";
-  std::ostream& out = counted.Stream();
-  bool first = true;
-  std::int32_t lastTrack = -1;
-  if (!budget.cut) {
-    InspectTracks(reader, image, file.size, listed, options.language,
-                  [&](const TrackReport& track) {
-                    if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
-                      return false;
-                    }
-                    const std::size_t before = text.size();
-                    if (!first) {
-                      text += ',';
-                    }
-                    AppendTrack(text, track, options);
-                    if (!budget.Fits(text.size())) {
-                      text.resize(before);
-                      budget.cut = TrackRef{image.index, track.track};
-                      return false;
-                    }
-                    first = false;
-                    lastTrack = track.track;
-                    out << text;
-                    text.clear();
-                    return true;
-                  });
+  json.BeginObject()
+      .Key("index")
+      .Int(image.index)
+      .Key("offset")
+      .Int(image.offset)
+      .Key("disk_size")
+      .Int(image.diskSize)
+      .Key("media_type")
+      .Int(image.mediaType)
+      .Key("media_name")
+      .StringOrNull(mediaName)
+      .Key("write_protect")
+      .Int(image.writeProtect);
+  json.Key("protected");
+  if (knownProtect) {
+    json.Bool(image.writeProtect == WRITE_PROTECTED);
+  } else {
+    json.Null();
   }
-  text += "],\"cylinders\":";
-  AppendNumber(text, MapCylinders(lastTrack, MarksFor(outputs, index)));
-  out << text << '}';
+  json.Key("name")
+      .String(ShiftJisToUtf8(image.name))
+      .Key("crc32")
+      .StringOrNull(sums.crc32)
+      .Key("sha1")
+      .StringOrNull(sums.sha1);
+  json.Key("problems");
+  WriteProblems(json, image.problems, language);
+  json.Key("tracks").BeginArray();
+  std::int32_t lastTrack = -1;
+  std::int32_t withProblems = 0;
+  // The image's runs of tracks that say the same, written after its
+  // tracks: those that have ended, and the one that may go on. The tracks
+  // leave room for them within the report's bound.
+  std::string runs;
+  TrackRun run;
+  std::string open;  // the run that may go on
+  if (!budget.cut) {
+    InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
+      const bool goesOn = run.GoesOn(track);
+      const TrackWords words = WordTrack(track, language);
+      if (!budget.Charge(words.work, TrackRef{image.index, track.track})) {
+        return false;
+      }
+      const JsonWriter::Mark before = json.Here();
+      WriteTrack(json, track, words, options);
+      // The run this track starts, if it does not go on with the open one.
+      TrackRun started = goesOn ? TrackRun{} : TrackRun::Of(track);
+      const std::string next = goesOn ? RunEntry(run.first, track.track, run, language)
+                                      : RunEntry(started.first, started.last, started, language);
+      const std::size_t ended = goesOn ? 0 : open.size();
+      if (!budget.Fits(json.Text().size() + runs.size() + ended + next.size())) {
+        json.Back(before);
+        budget.cut = TrackRef{image.index, track.track};
+        return false;
+      }
+      if (goesOn) {
+        run.last = track.track;
+      } else {
+        runs += open;
+        run = std::move(started);
+      }
+      open = next;
+      lastTrack = track.track;
+      withProblems += track.problems.empty() ? 0 : 1;
+      out << json.Take();
+      return true;
+    });
+  }
+  runs += open;
+  json.End().Key("cylinders").Int(MapCylinders(lastTrack, MarksFor(outputs, index)));
+  // What the page draws, decided here.
+  const ByteSpan& span = file.imageSpans[static_cast<std::size_t>(index)];
+  json.Key("span").BeginObject().Key("start").Int(span.offset).Key("end").Int(span.end).End();
+  json.Key("title")
+      .String(ImageTitle(image.index, image.name, language))
+      .Key("label")
+      .String(ImageLabel(image.index, image.name, language))
+      .Key("media_text")
+      .String(MediaText(image.mediaType))
+      .Key("protected_text")
+      .String(WriteProtectText(image.writeProtect, language))
+      .Key("tracks_with_problems")
+      .Int(withProblems);
+  json.Key("unlisted");
+  if (budget.cut && budget.cut->image <= image.index) {
+    const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : -1;
+    json.BeginObject().Key("from_track");
+    if (from < 0) {
+      json.Null();
+    } else {
+      json.Int(from);
+    }
+    json.Key("text").String(UnlistedText(from, language)).End();
+  } else {
+    json.Null();
+  }
+  json.Key("run_marks");
+  WriteRunMarks(json, outputs, index, language);
+  json.Key("line_label").String(ImageLineLabel(language));
+  json.Key("track_runs").BeginArray().Splice(runs).End();
+  json.End();
+  out << json.Take();
 }
 
-Json RunJson(const OutputReport& output) {
-  Json pieces = Json::array();
+void WriteRun(JsonWriter& json, const OutputReport& output) {
+  json.BeginObject()
+      .Key("image")
+      .Int(output.job->image)
+      .Key("image_found")
+      .Bool(output.imageFound)
+      .Key("pieces")
+      .BeginArray();
   for (const d88::RunPiece& piece : output.run) {
     const d88::SectorAddress& address = piece.address;
-    pieces.push_back(Json{{"track", address.track},
-                          {"cylinder", d88::CylinderOfTrack(address.track)},
-                          {"head", d88::HeadOfTrack(address.track)},
-                          {"c", address.c},
-                          {"h", address.h},
-                          {"r", address.r},
-                          {"n", address.n},
-                          {"length", piece.length},
-                          {"delivered", piece.delivered}});
+    json.BeginObject()
+        .Key("track")
+        .Int(address.track)
+        .Key("cylinder")
+        .Int(d88::CylinderOfTrack(address.track))
+        .Key("head")
+        .Int(d88::HeadOfTrack(address.track))
+        .Key("c")
+        .Int(address.c)
+        .Key("h")
+        .Int(address.h)
+        .Key("r")
+        .Int(address.r)
+        .Key("n")
+        .Int(address.n)
+        .Key("length")
+        .Int(piece.length)
+        .Key("delivered")
+        .Int(piece.delivered)
+        .End();
   }
-  return Json{{"image", output.job->image},
-              {"image_found", output.imageFound},
-              {"pieces", std::move(pieces)}};
+  json.End().End();
 }
 
 const char* GroupKind(OutputGroup::Kind kind) {
@@ -238,8 +489,35 @@ const char* GroupKind(OutputGroup::Kind kind) {
 
 bool IsZero(const ByteSource& from) { return from.kind != ByteSource::Kind::SECTOR; }
 
-Json OutputJson(const OutputReport& output) {
-  Json pieces = Json::array();
+void WriteOutput(JsonWriter& json, const OutputReport& output, const Language& language) {
+  json.BeginObject()
+      .Key("file")
+      .String(output.job->fileName)
+      .Key("size")
+      .Int(output.size)
+      .Key("complete")
+      .Bool(output.complete)
+      .Key("written")
+      .Bool(output.written)
+      .Key("read")
+      .Int(output.read)
+      .Key("cause");
+  if (output.complete) {
+    json.Null();
+  } else {
+    json.BeginObject()
+        .Key("code")
+        .String(CodeName(output.cause.code))
+        .Key("text")
+        .String(Words(output.cause, language))
+        .End();
+  }
+  json.Key("crc32")
+      .StringOrNull(output.checksums.crc32)
+      .Key("sha1")
+      .StringOrNull(output.checksums.sha1)
+      .Key("pieces")
+      .BeginArray();
   const std::vector<OutputPiece>& all = output.pieces;
   for (std::size_t at = 0; at < all.size();) {
     // The zero prefix and the buffer's zeros are one kind here: "zero".
@@ -249,82 +527,151 @@ Json OutputJson(const OutputReport& output) {
     }
     const std::int32_t length = all[end - 1].start + all[end - 1].length - all[at].start;
     const ByteSource& from = all[at].from;
+    json.BeginObject().Key("start").Int(all[at].start).Key("length").Int(length);
     if (IsZero(from)) {
-      pieces.push_back(Json{{"start", all[at].start}, {"length", length}, {"from", "zero"}});
+      json.Key("from").String("zero");
     } else {
       const d88::SectorAddress& address = from.address;
-      pieces.push_back(Json{{"start", all[at].start},
-                            {"length", length},
-                            {"read_by", ruraza::EXTRACTION_JOBS[from.job].fileName},
-                            {"from",
-                             {{"image", from.image},
-                              {"track", address.track},
-                              {"c", address.c},
-                              {"h", address.h},
-                              {"r", address.r},
-                              {"n", address.n},
-                              {"offset", from.offset}}}});
+      json.Key("read_by")
+          .String(ruraza::EXTRACTION_JOBS[from.job].fileName)
+          .Key("from")
+          .BeginObject()
+          .Key("image")
+          .Int(from.image)
+          .Key("track")
+          .Int(address.track)
+          .Key("c")
+          .Int(address.c)
+          .Key("h")
+          .Int(address.h)
+          .Key("r")
+          .Int(address.r)
+          .Key("n")
+          .Int(address.n)
+          .Key("offset")
+          .Int(from.offset)
+          .End();
     }
+    json.End();
     at = end;
   }
-  Json groups = Json::array();
+  json.End().Key("groups").BeginArray();
   for (const OutputGroup& group : output.groups) {
-    groups.push_back(Json{{"start", group.start},
-                          {"length", group.length},
-                          {"kind", GroupKind(group.kind)},
-                          {"text", group.text}});
+    json.BeginObject()
+        .Key("start")
+        .Int(group.start)
+        .Key("length")
+        .Int(group.length)
+        .Key("kind")
+        .String(GroupKind(group.kind))
+        .Key("text")
+        .String(GroupWords(group, language))
+        .End();
   }
-  return Json{
-      {"file", output.job->fileName},
-      {"size", output.size},
-      {"complete", output.complete},
-      {"written", output.written},
-      {"read", output.read},
-      {"cause",
-       output.complete ? Json() : Json{{"code", output.cause.code}, {"text", output.cause.text}}},
-      {"crc32", ChecksumJson(output.checksums.crc32)},
-      {"sha1", ChecksumJson(output.checksums.sha1)},
-      {"pieces", std::move(pieces)},
-      {"groups", std::move(groups)},
-      {"run", RunJson(output)}};
+  json.End().Key("run");
+  WriteRun(json, output);
+  json.End();
+}
+
+// Why the file does not look like a D88 disk image: [{"code", "text"}],
+// image 0's said of image 0.
+void WriteNotD88(JsonWriter& json, const FileReport& file, const Language& language) {
+  json.BeginArray();
+  for (const Finding& reason : file.notD88Reasons) {
+    json.BeginObject()
+        .Key("code")
+        .String(CodeName(reason.code))
+        .Key("text")
+        .String(ReasonWords(reason, language))
+        .End();
+  }
+  json.End();
+}
+
+// The file's problem that says ruraza's runs read the wrong disks: {"code",
+// "swapped", "swap_at"}, or null. "swap_at" is image 1's offset where the
+// file holds two images, so that its bytes from there on, then those
+// before, are the file with the disks the other way round; else null.
+void WriteWrongDisks(JsonWriter& json, const FileReport& file) {
+  for (const Finding& problem : file.problems) {
+    if (problem.code != Code::LONE_SECOND_DISK && problem.code != Code::IMAGES_OUT_OF_ORDER) {
+      continue;
+    }
+    const bool swapped = problem.code == Code::IMAGES_OUT_OF_ORDER;
+    json.BeginObject()
+        .Key("code")
+        .String(CodeName(problem.code))
+        .Key("swapped")
+        .Bool(swapped)
+        .Key("swap_at");
+    if (swapped && file.imageCount == 2 && problem.splitAt > 0 && problem.splitAt < file.size) {
+      json.Int(problem.splitAt);
+    } else {
+      json.Null();
+    }
+    json.End();
+    return;
+  }
+  json.Null();
 }
 
 }  // namespace
 
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
-  const FileReport file = InspectFile(reader, fileName, options.advice, options.language);
-  const OutputReports outputs = InspectOutputs(reader, options.language);
+  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const OutputReports outputs = InspectOutputs(reader);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
   ListedSectors listed(reader);
+  const Language& language = options.language;
 
-  out << "{\"file\":" << Dump(Json(fileName)) << ",\"file_size\":" << file.size
-      << ",\"crc32\":" << Dump(ChecksumJson(file.checksums.crc32))
-      << ",\"sha1\":" << Dump(ChecksumJson(file.checksums.sha1))
-      << ",\"looks_like_d88\":" << (file.looksLikeD88 ? "true" : "false") << ",\"images\":[";
+  JsonWriter json;
+  json.BeginObject()
+      .Key("file")
+      .String(fileName)
+      .Key("file_size")
+      .Int(file.size)
+      .Key("crc32")
+      .StringOrNull(file.checksums.crc32)
+      .Key("sha1")
+      .StringOrNull(file.checksums.sha1)
+      .Key("looks_like_d88")
+      .Bool(file.looksLikeD88)
+      .Key("not_d88_reasons");
+  WriteNotD88(json, file, language);
+  json.Key("not_d88_text");
+  if (file.looksLikeD88) {
+    json.Null();
+  } else {
+    json.String(NotD88Title(fileName, language));
+  }
+  json.Key("wrong_disks");
+  WriteWrongDisks(json, file);
+  json.Key("images").BeginArray();
+  out << json.Take();
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
-    out << (index == 0 ? "\n" : ",\n");
-    WriteImage(reader, index, file, outputs, options, listed, budget, counted);
+    json.Break();
+    WriteImage(reader, index, file, outputs, options, listed, budget, json, out);
   }
-  out << "],\"outputs\":[";
-  for (std::size_t index = 0; index < outputs.size(); ++index) {
-    out << (index == 0 ? "\n" : ",\n");
-    out << Dump(OutputJson(outputs[index]));
+  json.End().Key("outputs").BeginArray();
+  for (const OutputReport& output : outputs) {
+    json.Break();
+    WriteOutput(json, output, language);
   }
-  std::vector<Problem> problems = file.problems;
+  std::vector<Finding> problems = file.problems;
   if (options.lateProblems) {
-    const std::vector<Problem> late = options.lateProblems();
+    const std::vector<Finding> late = options.lateProblems();
     problems.insert(problems.end(), late.begin(), late.end());
   }
   if (budget.cut) {
-    problems.push_back(
-        ReportCut(*budget.cut, budget.Bound(), file.size, options.language, budget.workCut));
+    problems.push_back(ReportCut(*budget.cut, budget.Bound(), file.size, budget.workCut));
   }
-  std::string list;
-  AppendProblems(list, problems);
-  out << "],\n\"problems\":" << list << "}\n";
+  json.End().Break().Key("problems");
+  WriteProblems(json, problems, language);
+  json.End();
+  out << json.Take() << '\n';
   out.flush();
   if (!out) {
     target.setstate(std::ios::badbit);

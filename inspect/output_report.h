@@ -14,7 +14,7 @@
 #include "extract/byte_sources.h"
 #include "extract/extraction.h"
 #include "inspect/checksum.h"
-#include "inspect/language.h"
+#include "inspect/problem.h"
 
 namespace inspect {
 
@@ -42,25 +42,12 @@ struct OutputGroup {
   std::int32_t start = 0;
   std::int32_t length = 0;
   Kind kind = Kind::ZERO;
-  // "bytes 0..2047: image 1 track 7 C3 H1 R6..R9", in the report's language.
-  std::string text;
-};
-
-// Why an output file is not complete: a stable code and the words.
-//   image_missing          the file holds no image of that number
-//   track_table_ends       the run goes past the last track of the table
-//   track_absent           the track's table entry is 0
-//   track_offset_unusable  the entry has its top bit set or lies beyond the disk size
-//   track_beyond_file      the track starts at or beyond the end of the file
-//   file_ends_in_track     the file ends inside the track before the sector
-//   no_sectors             the track's first header has a sector count of 0
-//   no_such_sector         the track holds no sector of the ID asked for
-//   sector_short           the sector holds fewer bytes than the run asks
-//   file_ends_in_sector    the file ends inside the sector's data
-//   run_reads_too_little   the run ends without a piece it could not read
-struct OutputCause {
-  std::string code;  // empty when the file is complete
-  std::string text;
+  // OWN and LEFT: the sources of the group's first piece and of its last,
+  // the last piece's length, and how many sectors' pieces it joins.
+  ByteSource first;
+  ByteSource last;
+  std::int32_t lastLength = 0;
+  std::int32_t sectors = 0;
 };
 
 struct OutputReport {
@@ -78,17 +65,17 @@ struct OutputReport {
   // ruraza writes the file: false when it refuses the disk file
   // (FileVerdict::written) and writes nothing.
   bool written = true;
-  // Why the file is not complete; code and text empty when it is.
-  OutputCause cause;
+  // Why the file is not complete (a finding of Scope::CAUSE); meaningless
+  // when it is.
+  Finding cause;
 };
 
 using OutputReports = std::array<OutputReport, JOB_COUNT>;
 
 // Replays the extraction run on an open reader (it selects images and sets
 // the sector range as the run does) and reports each output file in the
-// table's order, with texts in `language`. Reads what the run reads and
-// writes nothing.
-OutputReports InspectOutputs(d88::D88Reader& reader, const Language& language);
+// table's order. Reads what the run reads and writes nothing.
+OutputReports InspectOutputs(d88::D88Reader& reader);
 
 }  // namespace inspect
 

@@ -31,7 +31,7 @@ struct ReportOptions {
   std::size_t lineColumns = LINE_COLUMNS;
   // Problems of the run itself (file_changed_during_run), asked once the
   // report has read all it reads and reported last, beside the file's.
-  std::function<std::vector<Problem>()> lateProblems;
+  std::function<std::vector<Finding>()> lateProblems;
 };
 
 // 16 bytes for each byte of a file of `fileSize` bytes, and 1 MiB.

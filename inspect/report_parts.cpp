@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "inspect/report.h"
+#include "inspect/wording.h"
 
 namespace inspect {
 
@@ -48,30 +49,58 @@ bool TrackBudget::Charge(std::uint64_t units, TrackRef at) {
   return true;
 }
 
-Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, const Language& language,
-                  bool work) {
-  Problem problem;
-  problem.code = "report_cut";
-  const std::initializer_list<std::string> args = {Num(at.image), Num(at.track), Num(bound)};
-  problem.text =
-      work ? language.Format(
-                 "The report lists no tracks from image %1$s track %2$s on: their sectors and "
-                 "problems would take longer to list than a file of this size may take. Only a "
-                 "crafted or badly damaged file has so many tracks with so much to say.",
-                 {Num(at.image), Num(at.track)})
-      : bound == ReportSizeBound(fileSize)
-          ? language.Format(
-                "The report lists no tracks from image %1$s track %2$s on: listing them would "
-                "take it past %3$s bytes (16 bytes for each byte of the file and 1 MiB). Only a "
-                "crafted or badly damaged file has so many tracks with so much to say.",
-                args)
-          : language.Format(
-                "The report lists no tracks from image %1$s track %2$s on: listing them would "
-                "take it past %3$s bytes, the most it may take here. Only a crafted or badly "
-                "damaged file has so many tracks with so much to say.",
-                args);
-  problem.firstUnlisted = at;
-  return problem;
+Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool work) {
+  const ReportCutKind kind = work                                 ? ReportCutKind::WORK
+                             : bound == ReportSizeBound(fileSize) ? ReportCutKind::DEFAULT_BOUND
+                                                                  : ReportCutKind::SET_BOUND;
+  Finding finding =
+      MakeFinding(Code::REPORT_CUT, {static_cast<std::int64_t>(bound), static_cast<int>(kind)});
+  finding.firstUnlisted = at;
+  return finding;
+}
+
+TrackWords WordTrack(const TrackReport& track, const Language& language) {
+  TrackWords words;
+  words.work = track.work;
+  for (const Finding& problem : track.problems) {
+    words.problems.push_back(Words(problem, language));
+    words.work += words.problems.back().size();
+  }
+  for (const Finding& note : track.notes) {
+    words.notes.push_back(Words(note, language));
+    words.work += words.notes.back().size();
+  }
+  return words;
+}
+
+std::uint64_t MapWork(const TrackReport& track, const Language& language) {
+  std::uint64_t work = track.work;
+  for (const Finding& finding : track.problems) {
+    if (finding.code == Code::ENTRY_TOP_BIT || finding.code == Code::ENTRY_BEYOND_DISK_SIZE) {
+      work += Words(finding, language).size();
+    }
+  }
+  return work;
+}
+
+TrackRun TrackRun::Of(const TrackReport& track) {
+  if (track.problems.empty() && track.notes.empty()) {
+    return TrackRun{};
+  }
+  return TrackRun{track.track, track.track, track.problems, track.notes};
+}
+
+namespace {
+
+bool SameFindings(const std::vector<Finding>& a, const std::vector<Finding>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameFinding);
+}
+
+}  // namespace
+
+bool TrackRun::GoesOn(const TrackReport& track) const {
+  return first >= 0 && track.track == last + 1 && SameFindings(problems, track.problems) &&
+         SameFindings(notes, track.notes);
 }
 
 RunMarks MarksFor(const OutputReports& outputs, std::int32_t image) {

@@ -10,7 +10,10 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <vector>
 
+#include "inspect/disk_report.h"
 #include "inspect/language.h"
 #include "inspect/output_report.h"
 #include "inspect/problem.h"
@@ -87,13 +90,42 @@ class TrackBudget {
   std::uint64_t workLimit;
 };
 
-// The problem report_cut: the report lists no more tracks from `at` on, to
-// stay within `bound` bytes; its words say why when that is the default
-// bound of a file of `fileSize` bytes (ReportSizeBound), and give the number
-// alone for a bound its caller set. With `work`, to stay within its work
-// budget instead (TrackBudget::Charge).
-Problem ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, const Language& language,
-                  bool work = false);
+// The finding report_cut: the report lists no more tracks from `at` on, to
+// stay within `bound` bytes: the default bound of a file of `fileSize` bytes
+// (ReportSizeBound) or one its caller set. With `work`, to stay within its
+// work budget instead (TrackBudget::Charge).
+Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool work = false);
+
+// The words of a track's problems and notes in a language, in their order,
+// and what listing the track costs in a report's work budget: its walk and
+// the bytes of those words.
+struct TrackWords {
+  std::vector<std::string> problems;
+  std::vector<std::string> notes;
+  std::uint64_t work = 0;
+};
+TrackWords WordTrack(const TrackReport& track, const Language& language);
+
+// What the track maps charge for a track in their own work budget: its walk
+// and the words of the problems of its table entry; the problems of its
+// sectors, which a map shows only as '!', cost it nothing.
+std::uint64_t MapWork(const TrackReport& track, const Language& language);
+
+// The problems and notes of consecutive tracks that say the same, which
+// both reports list as one line each for the whole range: the tracks follow
+// one another in the track table (no absent track between them) and have
+// equal problems and notes (SameFinding), some.
+struct TrackRun {
+  std::int32_t first = -1;  // -1 for no run
+  std::int32_t last = -1;
+  std::vector<Finding> problems;
+  std::vector<Finding> notes;
+
+  // A run of `track` alone; no run where it has neither problems nor notes.
+  static TrackRun Of(const TrackReport& track);
+  // True when `track` goes on with this run.
+  bool GoesOn(const TrackReport& track) const;
+};
 
 // What the runs do in each track of one image: '^' a run reads it, 'x' a run
 // stops there, ' ' neither.

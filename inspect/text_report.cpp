@@ -14,6 +14,7 @@
 #include "inspect/report_parts.h"
 #include "inspect/shift_jis.h"
 #include "inspect/text_layout.h"
+#include "inspect/wording.h"
 
 namespace inspect {
 
@@ -33,28 +34,6 @@ char SectorCountMark(std::size_t count) {
     return static_cast<char>('A' + (count - 10));
   }
   return '*';
-}
-
-std::string MediaText(std::int32_t mediaType) {
-  const std::string name = MediaTypeName(mediaType);
-  if (!name.empty()) {
-    return name;
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType));
-  return text;
-}
-
-std::string WriteProtectText(std::int32_t value, const Language& language) {
-  if (value == 0) {
-    return language.Format("no");
-  }
-  if (value == WRITE_PROTECTED) {
-    return language.Format("yes");
-  }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
-  return language.Format("yes (%1$s)", {hex});
 }
 
 // "    CRC32 1a2b3c4d  SHA-1 ...": nothing in a build without checksums.
@@ -78,16 +57,9 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
 
   if (!file.looksLikeD88) {
-    out << '\n'
-        << Wrap(language.Format("%1$s does not look like a D88 disk image:", {name}), 0, width)
-        << '\n';
-    for (const Problem& reason : file.notD88Reasons) {
-      // The file's own reasons say what they are of; image 0's say it here.
-      const bool ofFile = std::any_of(file.problems.begin(), file.problems.end(),
-                                      [&](const Problem& p) { return p.code == reason.code; });
-      const std::string text =
-          ofFile ? reason.text : language.Format("image 0: %1$s", {reason.text});
-      out << Wrap("  - " + text, 4, width) << '\n';
+    out << '\n' << Wrap(NotD88Title(name, language), 0, width) << '\n';
+    for (const Finding& reason : file.notD88Reasons) {
+      out << Wrap("  - " + ReasonWords(reason, language), 4, width) << '\n';
     }
   }
   if (!file.written) {
@@ -100,8 +72,8 @@ void WriteFile(const std::string& fileName, const FileReport& file, const Langua
   if (!file.looksLikeD88) {
     return;
   }
-  for (const Problem& problem : file.problems) {
-    out << '\n' << Wrap(problem.text, 0, width) << '\n';
+  for (const Finding& problem : file.problems) {
+    out << '\n' << Wrap(Words(problem, language), 0, width) << '\n';
     if (!problem.command.empty()) {
       out << "    " << problem.command << '\n';
     }
@@ -152,29 +124,66 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
   }
 }
 
-// --- 3. Track maps.
+// --- 3. Track maps, which walk each image's tracks once for the whole report.
 
-// `budget` is the map's own: where its work runs out, the tracks not walked
-// are marked as having a problem (the report is cut before them).
+// What the report keeps of a track from its one walk, for the sections after
+// the maps: where it lies, how many sectors it lists and what else its walk
+// found. The sections read its sectors again and find its findings from
+// them (FindTrackProblems), rather than keep them for every track: memory
+// stays flat however large the file.
+struct WalkedTrack {
+  std::int32_t track = 0;
+  std::uint32_t entry = 0;
+  std::uint32_t sectors = 0;
+  TrackWalk walk;
+};
+
+struct WalkedImage {
+  ImageReport image;
+  std::vector<WalkedTrack> tracks;  // as far as the maps' work budget goes
+};
+
+// The report of a track the maps walked: its sectors, the first of its
+// walk as many as it lists, read again from the reader (which selects its
+// image), and, with `findings`, its problems and notes.
+void ReportAgain(d88::D88Reader& reader, const WalkedImage& walked, const WalkedTrack& kept,
+                 std::int64_t fileSize, bool findings, TrackReport& report) {
+  report.track = kept.track;
+  report.entry = kept.entry;
+  report.walk = kept.walk;
+  report.sectors.clear();
+  if (kept.sectors > 0) {
+    reader.ReadSectorHeaders(kept.track, [&](const d88::SectorHeader& header) {
+      report.sectors.push_back(header);
+      return report.sectors.size() < kept.sectors;
+    });
+  }
+  if (findings) {
+    FindTrackProblems(report, walked.image, fileSize);
+  }
+}
+
+// Walks image `index` and keeps what the later sections need in `walked`.
 void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                    const RunMarks& marks, ListedSectors& listed, TrackBudget& budget,
-                   const Language& language, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, file.size, language);
+                   const Language& language, std::vector<WalkedImage>& walked, std::ostream& out) {
+  walked.push_back(WalkedImage{InspectImage(reader, index, file.size), {}});
+  const ImageReport& image = walked.back().image;
+  std::vector<WalkedTrack>& kept = walked.back().tracks;
   std::array<char, d88::TRACK_COUNT> map;
   map.fill('.');
   std::int32_t lastTrack = -1;
-  InspectTracks(
-      reader, image, file.size, listed, language,
-      [&](const TrackReport& track) {
-        if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
-          return false;
-        }
-        map[static_cast<std::size_t>(track.track)] =
-            track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
-        lastTrack = track.track;
-        return true;
-      },
-      TrackDetail::CODES);
+  InspectTracks(reader, image, file.size, listed, [&](const TrackReport& track) {
+    if (!budget.Charge(MapWork(track, language), TrackRef{image.index, track.track})) {
+      return false;
+    }
+    map[static_cast<std::size_t>(track.track)] =
+        track.problems.empty() ? SectorCountMark(track.sectors.size()) : '!';
+    lastTrack = track.track;
+    kept.push_back(WalkedTrack{track.track, track.entry,
+                               static_cast<std::uint32_t>(track.sectors.size()), track.walk});
+    return true;
+  });
   if (budget.cut && image.selected) {
     const std::int32_t from = budget.cut->image == image.index ? budget.cut->track : 0;
     for (std::int32_t track = std::max(from, lastTrack + 1); track < d88::TRACK_COUNT; ++track) {
@@ -251,7 +260,7 @@ std::string OutputState(const OutputReport& output, const FileReport& file,
     return language.Format("not written: ruraza writes nothing for this file");
   }
   if (!output.complete) {
-    return language.Format("INCOMPLETE: %1$s", {output.cause.text});
+    return language.Format("INCOMPLETE: %1$s", {Words(output.cause, language)});
   }
   // Read whole, but not from the disk the file is meant to come from.
   if (file.swapped) {
@@ -277,7 +286,7 @@ void WriteOutputs(const OutputReports& outputs, const FileReport& file, const La
     }
     WriteChecksums(output.checksums, 4, out);
     for (const OutputGroup& group : output.groups) {
-      out << Wrap("    " + group.text, 8, width) << '\n';
+      out << Wrap("    " + GroupWords(group, language), 8, width) << '\n';
     }
   }
 }
@@ -297,63 +306,33 @@ bool WriteTrackLine(const std::string& line, TrackRef at, TrackBudget& budget, s
   return true;
 }
 
-// The problems and notes of consecutive tracks that say the same: one line
-// each for the whole range.
-struct TrackRun {
-  std::int32_t first = -1;
-  std::int32_t last = -1;
-  std::vector<Problem> problems;
-  std::vector<Problem> notes;
-
-  static bool Same(const std::vector<Problem>& a, const std::vector<Problem>& b) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](const Problem& x, const Problem& y) { return x.code == y.code && x.text == y.text; });
-  }
-  // True when `track` goes on with this run.
-  bool GoesOn(const TrackReport& track) const {
-    return first >= 0 && track.track == last + 1 && Same(problems, track.problems) &&
-           Same(notes, track.notes);
-  }
-};
-
-// "track 3 (C1 H1)", or "tracks 3..9 (C1 H1..C4 H1)".
-std::string TracksLabel(const TrackRun& run, const Language& language) {
-  if (run.first == run.last) {
-    return TrackLabel(run.first, language);
-  }
-  return language.Format("tracks %1$s..%2$s (C%3$s H%4$s..C%5$s H%6$s)",
-                         {Num(run.first), Num(run.last), Num(d88::CylinderOfTrack(run.first)),
-                          Num(d88::HeadOfTrack(run.first)), Num(d88::CylinderOfTrack(run.last)),
-                          Num(d88::HeadOfTrack(run.last))});
-}
-
-void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                   ListedSectors& listed, TrackBudget& budget, const Language& language,
-                   std::size_t width, std::ostream& out) {
-  const ImageReport image = InspectImage(reader, index, fileSize, language);
+void WriteProblems(d88::D88Reader& reader, const WalkedImage& walked, std::int64_t fileSize,
+                   TrackBudget& budget, const Language& language, std::size_t width,
+                   std::ostream& out) {
+  const ImageReport& image = walked.image;
   const std::string label = "  " + language.Format("image %1$s", {Num(image.index)}) + "  ";
   bool any = false;
-  for (const Problem& problem : image.problems) {
-    out << Wrap(label + problem.text, 8, width) << '\n';
+  for (const Finding& problem : image.problems) {
+    out << Wrap(label + Words(problem, language), 8, width) << '\n';
     any = true;
   }
   // Writes the run's lines; false once the budget is spent.
-  const auto flush = [&](const TrackRun& run) {
+  // `words` are those of the run's first track.
+  const auto flush = [&](const TrackRun& run, const TrackWords& words) {
     if (run.first < 0) {
       return true;
     }
     const TrackRef at{image.index, run.first};
-    const std::string trackLabel = label + TracksLabel(run, language) + "  ";
-    for (const Problem& problem : run.problems) {
-      if (!WriteTrackLine(Wrap(trackLabel + problem.text, 8, width), at, budget, out)) {
+    const std::string trackLabel = label + TracksLabel(run.first, run.last, language) + "  ";
+    for (const std::string& problem : words.problems) {
+      if (!WriteTrackLine(Wrap(trackLabel + problem, 8, width), at, budget, out)) {
         return false;
       }
       any = true;
     }
-    for (const Problem& note : run.notes) {
-      if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note.text}), 8, width),
-                          at, budget, out)) {
+    for (const std::string& note : words.notes) {
+      if (!WriteTrackLine(Wrap(trackLabel + language.Format("note: %1$s", {note}), 8, width), at,
+                          budget, out)) {
         return false;
       }
       any = true;
@@ -362,37 +341,41 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   };
   if (!budget.cut) {
     TrackRun run;
+    TrackWords runWords;
     bool going = true;
-    InspectTracks(reader, image, fileSize, listed, language, [&](const TrackReport& track) {
-      if (!budget.Charge(track.work, TrackRef{image.index, track.track})) {
+    TrackReport track;
+    reader.SelectImage(image.index);
+    for (const WalkedTrack& kept : walked.tracks) {
+      ReportAgain(reader, walked, kept, fileSize, true, track);
+      TrackWords words = WordTrack(track, language);
+      if (!budget.Charge(words.work, TrackRef{image.index, track.track})) {
         // The tracks before this one still get their lines: the cut names
         // this track as the first one not listed, unless those lines reach
         // the byte bound first.
         const std::optional<TrackRef> workCut = budget.cut;
         budget.cut.reset();
-        if (flush(run)) {
+        if (flush(run, runWords)) {
           budget.cut = workCut;
         } else {
           budget.workCut = false;
         }
         going = false;
-        return false;
-      }
-      if (track.problems.empty() && track.notes.empty()) {
-        going = flush(run);
-        run = TrackRun{};
-        return going;
+        break;
       }
       if (run.GoesOn(track)) {
         run.last = track.track;
-        return true;
+        continue;
       }
-      going = flush(run);
-      run = TrackRun{track.track, track.track, track.problems, track.notes};
-      return going;
-    });
+      // A track without findings ends the run and starts none.
+      going = flush(run, runWords);
+      run = TrackRun::Of(track);
+      runWords = std::move(words);
+      if (!going) {
+        break;
+      }
+    }
     if (going) {
-      flush(run);
+      flush(run, runWords);
     }
   }
   if (!any) {
@@ -400,45 +383,46 @@ void WriteProblems(d88::D88Reader& reader, std::int32_t index, std::int64_t file
   }
 }
 
-void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileSize,
-                  ListedSectors& listed, TrackBudget& budget, const Language& language,
-                  std::ostream& out) {
-  if (budget.cut) {
+// Lists the sectors of each track the maps walked.
+void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_t fileSize,
+                  TrackBudget& budget, const Language& language, std::ostream& out) {
+  const ImageReport& image = walked.image;
+  if (budget.cut || !image.selected || !reader.SelectImage(image.index)) {
     return;
   }
-  const ImageReport image = InspectImage(reader, index, fileSize, language);
   const std::string columns =
       "      C    H    R    N  " + language.Format("data size  density  deleted  status");
-  InspectTracks(
-      reader, image, fileSize, listed, language,
-      [&](const TrackReport& track) {
-        // Its problems were charged in the Problems section.
-        if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * track.sectors.size(),
-                           TrackRef{image.index, track.track})) {
-          return false;
-        }
-        std::string lines =
-            "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
-            TrackLabel(track.track, language) + " " +
-            language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
-                            track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
-            "\n";
-        if (!track.sectors.empty()) {
-          lines += columns + "\n";
-        }
-        for (const d88::SectorHeader& sector : track.sectors) {
-          char line[96];
-          std::snprintf(
-              line, sizeof line, "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n",
-              sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
-              static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
-              static_cast<unsigned>(sector.status));
-          lines += line;
-        }
-        lines.pop_back();
-        return WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out);
-      },
-      TrackDetail::CODES);
+  TrackReport track;
+  for (const WalkedTrack& kept : walked.tracks) {
+    // Its problems were charged in the Problems section.
+    if (!budget.Charge(WORK_PER_TRACK + WORK_PER_HEADER * kept.sectors,
+                       TrackRef{image.index, kept.track})) {
+      return;
+    }
+    ReportAgain(reader, walked, kept, fileSize, false, track);
+    std::string lines =
+        "  " + language.Format("image %1$s", {Num(image.index)}) + " " +
+        TrackLabel(track.track, language) + " " +
+        language.Plural("at offset %1$s: %2$s sector", "at offset %1$s: %2$s sectors",
+                        track.sectors.size(), {Num(track.entry), Num(track.sectors.size())}) +
+        "\n";
+    if (!track.sectors.empty()) {
+      lines += columns + "\n";
+    }
+    for (const d88::SectorHeader& sector : track.sectors) {
+      char line[96];
+      std::snprintf(line, sizeof line,
+                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n", sector.id.c,
+                    sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
+                    static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
+                    static_cast<unsigned>(sector.status));
+      lines += line;
+    }
+    lines.pop_back();
+    if (!WriteTrackLine(lines, TrackRef{image.index, track.track}, budget, out)) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -446,25 +430,27 @@ void WriteSectors(d88::D88Reader& reader, std::int32_t index, std::int64_t fileS
 bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const Language& language = options.language;
-  const FileReport file = InspectFile(reader, fileName, options.advice, language);
-  const OutputReports outputs = InspectOutputs(reader, language);
+  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const OutputReports outputs = InspectOutputs(reader);
   CountingStream counted(target);
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
 
-  // Each section that needs the tracks walks them again, one image at a
-  // time, rather than keeping every image's walk: memory stays flat. Each
-  // walks with its own record of listed sectors, so all of them list the
-  // same sectors under the same tracks.
+  // The maps walk each image's tracks once, with one record of listed
+  // sectors; the later sections take what the walk found from them, and
+  // read the sectors again where they need them (WalkedTrack).
   const std::size_t width = options.lineColumns;
   WriteFile(fileName, file, language, width, out);
   WriteImageTable(reader, file, language, out);
+  std::vector<WalkedImage> walked;
   {
     ListedSectors listed(reader);
+    // The maps' work is the walk's alone; the sections after charge their
+    // words to the report's budget.
     TrackBudget mapBudget(counted, options.maxBytes, file.size);
     for (std::int32_t index = 0; index < file.imageCount; ++index) {
       WriteTrackMap(reader, index, file, MarksFor(outputs, index), listed, mapBudget, language,
-                    out);
+                    walked, out);
     }
   }
   if (file.imageCount > 0) {
@@ -474,34 +460,32 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
 
   out << '\n' << language.Format("Problems") << '\n';
   const std::string fileLabel = "  " + language.Format("file") + "  ";
-  for (const Problem& problem : file.problems) {
-    out << Wrap(fileLabel + problem.text, 8, width) << '\n';
+  for (const Finding& problem : file.problems) {
+    out << Wrap(fileLabel + Words(problem, language), 8, width) << '\n';
     if (!problem.command.empty()) {
       out << "        " << problem.command << '\n';
     }
   }
-  {
-    ListedSectors listed(reader);
-    for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteProblems(reader, index, file.size, listed, budget, language, width, out);
-    }
+  // The maps' walk went at least as far as these sections go: its work
+  // budget is charged less for each track than the report's.
+  for (const WalkedImage& image : walked) {
+    WriteProblems(reader, image, file.size, budget, language, width, out);
   }
   if (options.sectors && file.imageCount > 0 && !budget.cut) {
     out << '\n' << language.Format("Sectors, in stored order") << '\n';
-    ListedSectors listed(reader);
-    for (std::int32_t index = 0; index < file.imageCount; ++index) {
-      WriteSectors(reader, index, file.size, listed, budget, language, out);
+    for (const WalkedImage& image : walked) {
+      WriteSectors(reader, image, file.size, budget, language, out);
     }
   }
   if (budget.cut) {
     out << '\n'
-        << Wrap(ReportCut(*budget.cut, budget.Bound(), file.size, language, budget.workCut).text, 0,
-                width)
+        << Wrap(Words(ReportCut(*budget.cut, budget.Bound(), file.size, budget.workCut), language),
+                0, width)
         << '\n';
   }
   if (options.lateProblems) {
-    for (const Problem& problem : options.lateProblems()) {
-      out << '\n' << Wrap(problem.text, 0, width) << '\n';
+    for (const Finding& problem : options.lateProblems()) {
+      out << '\n' << Wrap(Words(problem, language), 0, width) << '\n';
     }
   }
   out.flush();

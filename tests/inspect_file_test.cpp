@@ -64,6 +64,18 @@ std::string Flat(std::string text) {
   return text;
 }
 
+// `text` with every run of spaces as one, so that wrapped and indented
+// lines match.
+std::string Squeezed(const std::string& text) {
+  std::string squeezed;
+  for (const char c : text) {
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') {
+      squeezed += c;
+    }
+  }
+  return squeezed;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -78,6 +90,10 @@ struct LooksCase {
   std::vector<std::string> reasons;  // codes of the problems that say why not
   int status;                        // the exit status, which keeps its meaning
   bool written = true;               // ruraza writes its files from it
+  // The verdict's reasons (not_d88_reasons), in order; those of image 0
+  // are said of it ("image 0: ...").
+  std::vector<std::string> verdict = {};
+  std::vector<std::string> ofImage0 = {};
 };
 
 void PrintTo(const LooksCase& c, std::ostream* os) { *os << c.label; }
@@ -99,10 +115,26 @@ TEST_P(LooksLikeD88Test, OpensTheReportWithTheVerdict) {
   const std::size_t verdict = text.find("disk.d88 does not look like a D88 disk image");
   if (test.looks) {
     EXPECT_EQ(verdict, std::string::npos) << inspected.text.out;
+    EXPECT_EQ(inspected.report["not_d88_reasons"], Json::array());
+    EXPECT_TRUE(inspected.report["not_d88_text"].is_null());
     return;
   }
   // The verdict comes right after the file's facts, before the images.
   EXPECT_LT(verdict, text.find("   #  offset"));
+  EXPECT_EQ(inspected.report["not_d88_text"], "disk.d88 does not look like a D88 disk image:");
+  std::vector<std::string> said;
+  std::vector<std::string> saidOfImage0;
+  for (const Json& reason : inspected.report["not_d88_reasons"]) {
+    said.push_back(reason["code"]);
+    const std::string words = reason["text"];
+    if (words.rfind("image 0: ", 0) == 0) {
+      saidOfImage0.push_back(reason["code"]);
+    }
+    // The same words in both reports.
+    EXPECT_TRUE(Contains(Squeezed(text), Squeezed("- " + words))) << words;
+  }
+  EXPECT_EQ(said, test.verdict);
+  EXPECT_EQ(saidOfImage0, test.ofImage0);
   EXPECT_FALSE(Contains(text, "A.d88 B.d88")) << "no join advice for a file that is no disk";
   std::vector<std::string> reasons;
   for (const Json& image : inspected.report["images"]) {
@@ -179,21 +211,37 @@ const LooksCase LOOKS_CASES[] = {
      true,
      {},
      0},
-    {"EmptyFile", [] { return Bytes{}; }, false, {"no_image"}, 1, false},
-    {"HundredBytes", [] { return Bytes(100, 0x55); }, false, {"no_image"}, 1, false},
+    {"EmptyFile", [] { return Bytes{}; }, false, {"no_image"}, 1, false, {"no_image"}},
+    {"HundredBytes", [] { return Bytes(100, 0x55); }, false, {"no_image"}, 1, false, {"no_image"}},
     {"TextFile",
      Text,
      false,
      {"media_type_unknown", "write_protect_unknown", "disk_size_implausible"},
      1,
-     false},
-    {"ZipOfADisk", Zip, false, {"archive_file", "disk_size_implausible"}, 1, false},
-    {"Png", Png, false, {"disk_size_top_bit", "other_file_type", "disk_size_implausible"}, 1},
+     false,
+     {"media_type_unknown", "write_protect_unknown", "disk_size_implausible"},
+     {"media_type_unknown", "write_protect_unknown"}},
+    {"ZipOfADisk",
+     Zip,
+     false,
+     {"archive_file", "disk_size_implausible"},
+     1,
+     false,
+     {"archive_file", "disk_size_implausible"}},
+    {"Png",
+     Png,
+     false,
+     {"disk_size_top_bit", "other_file_type", "disk_size_implausible"},
+     1,
+     true,
+     {"other_file_type", "disk_size_implausible"}},
     {"DiskSizeOver4MiB",
      [] { return Spoiled([](ImageSpec& i) { i.diskSize = MAX_PLAUSIBLE_DISK_SIZE + 1; }); },
      false,
      {"disk_size_implausible"},
-     1},
+     1,
+     true,
+     {"disk_size_implausible"}},
     {"DiskSizeOf4MiB",  // a plausible size, though this file is smaller: cut short
      [] { return Spoiled([](ImageSpec& i) { i.diskSize = MAX_PLAUSIBLE_DISK_SIZE; }); },
      true,
@@ -203,12 +251,18 @@ const LooksCase LOOKS_CASES[] = {
      [] { return Spoiled([](ImageSpec& i) { i.mediaType = 0x41; }); },
      false,
      {"media_type_unknown"},
-     0},
+     0,
+     true,
+     {"media_type_unknown"},
+     {"media_type_unknown"}},
     {"WriteProtectUnknown",
      [] { return Spoiled([](ImageSpec& i) { i.headerBytes[0x1A] = 0xFF; }); },
      false,
      {"write_protect_unknown"},
-     0},
+     0,
+     true,
+     {"write_protect_unknown"},
+     {"write_protect_unknown"}},
     {"DiskSizeBelowTheHeader",
      [] {
        // Image 0 claims 600 bytes: the file then holds an image at 600 too.
@@ -218,7 +272,10 @@ const LooksCase LOOKS_CASES[] = {
      },
      false,
      {"disk_size_below_header"},
-     1},
+     1,
+     true,
+     {"disk_size_below_header"},
+     {"disk_size_below_header"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LooksLikeD88Test, ::testing::ValuesIn(LOOKS_CASES),
@@ -268,12 +325,16 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
   const Json& problems = inspected.report["problems"];
   if (!test.outOfOrder) {
     EXPECT_EQ(problems, Json::array());
+    EXPECT_TRUE(inspected.report["wrong_disks"].is_null());
     EXPECT_EQ(inspected.json.status, 0);
     return;
   }
   ASSERT_EQ(Codes(problems), std::vector<std::string>{"images_out_of_order"});
   // Where to split: image 1's offset, the length of image 0.
-  EXPECT_EQ(problems[0]["split_at"], d88test::BuildImage(Disk(test.first)).size());
+  const std::size_t split = d88test::BuildImage(Disk(test.first)).size();
+  EXPECT_EQ(problems[0]["split_at"], split);
+  EXPECT_EQ(inspected.report["wrong_disks"],
+            (Json{{"code", "images_out_of_order"}, {"swapped", true}, {"swap_at", split}}));
   // The text report says so before anything else, naming both images.
   const std::string text = Flat(inspected.text.out);
   const std::size_t said = text.find("the disks are in the wrong order");
@@ -472,10 +533,13 @@ TEST(FileProblemTest, TheSecondDiskAloneIsCalledOut) {
     const Json& problems = inspected.report["problems"];
     if (c.disk.empty()) {
       EXPECT_EQ(Codes(problems), std::vector<std::string>{"one_image"});
+      EXPECT_TRUE(inspected.report["wrong_disks"].is_null());
       EXPECT_TRUE(Contains(inspected.text.out, "KUV02.BIN  2560 bytes  complete\n"));
       continue;
     }
     ASSERT_EQ(Codes(problems), (std::vector<std::string>{"lone_second_disk", "one_image"}));
+    EXPECT_EQ(inspected.report["wrong_disks"],
+              (Json{{"code", "lone_second_disk"}, {"swapped", false}, {"swap_at", nullptr}}));
     const std::string text = problems[0]["text"];
     EXPECT_TRUE(
         Contains(text, "looks like disk " + c.disk + ": put disk " + c.first + " before it"))

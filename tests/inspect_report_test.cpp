@@ -15,6 +15,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "inspect/shift_jis.h"
@@ -386,6 +387,176 @@ TEST(InspectTextTest, ProblemTracksAreMarkedAndListed) {
             std::string::npos);
   EXPECT_NE(run.out.find("  image 0  track 1 (C0 H1)  note: deleted-data mark: R6 (0x10)"),
             std::string::npos);
+}
+
+// ----------------------------------------------------------------------------
+// Lines: consecutive tracks with the same problems and notes make one line,
+// by one rule for the text report and the JSON's "lines", which the page
+// draws.
+
+struct LinesCase {
+  const char* label;
+  std::function<void(ImageSpec&)> spoil;
+  // Each line: its kind, code and first and last track (-1 for the image's).
+  std::vector<std::tuple<std::string, std::string, int, int>> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.label; }
+
+class LinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+// "track 3 (C1 H1)", "tracks 3..5 (C1 H1..C2 H1)": track = 2 C + H.
+std::string TracksText(int first, int last) {
+  const auto place = [](int track) {
+    return "C" + std::to_string(track / 2) + " H" + std::to_string(track % 2);
+  };
+  if (first == last) {
+    return "track " + std::to_string(first) + " (" + place(first) + ")";
+  }
+  return "tracks " + std::to_string(first) + ".." + std::to_string(last) + " (" + place(first) +
+         ".." + place(last) + ")";
+}
+
+TEST_P(LinesTest, ConsecutiveTracksThatSayTheSameShareALine) {
+  const LinesCase& test = GetParam();
+  ImageSpec spoiled = TwelveTracks("SPOILED");
+  test.spoil(spoiled);
+  const Bytes disk = d88test::BuildD88({spoiled, TwelveTracks()});
+  const Json report = Inspect(disk, {"--json"}).report;
+  const std::string text = Inspect(disk, {}).run.out;
+  // The text report with its wrapped lines joined.
+  std::string joined;
+  for (const char c : text) {
+    if (c != ' ' || joined.empty() || (joined.back() != ' ' && joined.back() != '\n')) {
+      joined += c == '\n' ? ' ' : c;
+    }
+  }
+  const Json& image = report["images"][0];
+  std::vector<std::tuple<std::string, std::string, int, int>> lines;
+  EXPECT_EQ(image["line_label"], "Image:");
+  for (const Json& problem : image["problems"]) {
+    lines.emplace_back("image", problem["code"], -1, -1);
+  }
+  for (const Json& run : image["track_runs"]) {
+    const int first = run["first"];
+    const int last = run["last"];
+    const std::string range =
+        first == last ? "Track " + std::to_string(first)
+                      : "Tracks " + std::to_string(first) + " to " + std::to_string(last);
+    EXPECT_EQ(run.value("label", ""), run["problems"] > 0 ? range + ":" : "");
+    EXPECT_EQ(run.value("note_label", ""), run["notes"] > 0 ? range + ", note:" : "");
+    // Its lines are the problems and then the notes of its first track...
+    const Json* listed = nullptr;
+    for (const Json& track : image["tracks"]) {
+      if (track["track"] == first) {
+        listed = &track;
+      }
+    }
+    ASSERT_NE(listed, nullptr) << run.dump();
+    EXPECT_EQ(run["problems"], (*listed)["problems"].size());
+    EXPECT_EQ(run["notes"], (*listed)["notes"].size());
+    for (const bool note : {false, true}) {
+      for (const Json& finding : (*listed)[note ? "notes" : "problems"]) {
+        lines.emplace_back(note ? "note" : "problem", finding["code"], first, last);
+        // ... which the text report lists for the same range.
+        EXPECT_NE(joined.find("image 0 " + TracksText(first, last) + " " + (note ? "note: " : "") +
+                              finding["text"].get<std::string>()),
+                  std::string::npos)
+            << run.dump() << text;
+      }
+    }
+  }
+  EXPECT_EQ(lines, test.lines);
+  EXPECT_EQ(report["images"][1]["track_runs"], Json::array());
+}
+
+const LinesCase LINES_CASES[] = {
+    {"OneNoteOverThreeTracks",
+     [](ImageSpec& i) {
+       for (std::size_t track = 3; track <= 5; ++track) {
+         Sector(i, track, 2).deleted = 0x10;
+       }
+     },
+     {{"note", "deleted_data", 3, 5}}},
+    {"AnAbsentTrackSplitsTheRun",
+     [](ImageSpec& i) {
+       Sector(i, 3, 2).deleted = 0x10;
+       Sector(i, 5, 2).deleted = 0x10;
+     },
+     {{"note", "deleted_data", 3, 3}, {"note", "deleted_data", 5, 5}}},
+    {"OtherWordsSplitTheRun",
+     [](ImageSpec& i) {
+       Sector(i, 3, 2).deleted = 0x10;
+       Sector(i, 4, 3).deleted = 0x10;
+     },
+     {{"note", "deleted_data", 3, 3}, {"note", "deleted_data", 4, 4}}},
+    {"ProblemsThenNotesOfARun",
+     [](ImageSpec& i) {
+       for (std::size_t track = 6; track <= 7; ++track) {
+         Sector(i, track, 4).sectorCount = 5;
+         Sector(i, track, 2).deleted = 0x10;
+       }
+     },
+     {{"problem", "sector_count_disagrees", 6, 7}, {"note", "deleted_data", 6, 7}}},
+    {"ARunEndsWhereItsNotesDiffer",
+     [](ImageSpec& i) {
+       Sector(i, 6, 4).sectorCount = 5;
+       Sector(i, 7, 4).sectorCount = 5;
+       Sector(i, 7, 2).deleted = 0x10;
+     },
+     {{"problem", "sector_count_disagrees", 6, 6},
+      {"problem", "sector_count_disagrees", 7, 7},
+      {"note", "deleted_data", 7, 7}}},
+    {"TheImagesOwnFirst",
+     [](ImageSpec& i) {
+       i.mediaType = 0x11;
+       Sector(i, 0, 2).status = 0xB0;
+     },
+     {{"image", "media_type_unknown", -1, -1}, {"note", "fdc_status", 0, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tracks, LinesTest, ::testing::ValuesIn(LINES_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What the page draws of each image comes decided in the JSON: its bytes'
+// span, its titles, and what the runs do in its tracks.
+TEST(InspectReportTest, ImagesCarryWhatThePageDraws) {
+  const std::size_t size = d88test::BuildImage(TwelveTracks()).size();
+  const Json report =
+      Inspect(d88test::BuildD88({TwelveTracks(), TwelveTracks()}), {"--json"}).report;
+  const Json& first = report["images"][0];
+  const Json& second = report["images"][1];
+  EXPECT_EQ(first["span"], (Json{{"start", 0}, {"end", size}}));
+  EXPECT_EQ(second["span"], (Json{{"start", size}, {"end", 2 * size}}));
+  EXPECT_EQ(first["title"], "Image 0 \"DISK\"");
+  EXPECT_EQ(second["label"], "image 1 \"DISK\"");
+  EXPECT_EQ(first["media_text"], "2D");
+  EXPECT_EQ(first["protected_text"], "no");
+  EXPECT_EQ(first["tracks_with_problems"], 0);
+  EXPECT_TRUE(first["unlisted"].is_null());
+  EXPECT_TRUE(report["wrong_disks"].is_null());
+  // KUV02.BIN reads 4096 bytes from track 1 R6 and KUV03.BIN from track 1
+  // R4, 512 bytes a sector, 9 sectors a track; image 1 holds no track 20 or
+  // 41, where KUV05.BIN's and KUV04.BIN's runs begin.
+  const auto mark = [](int track, const char* kind, std::vector<std::string> texts) {
+    return Json{{"track", track},
+                {"cylinder", track / 2},
+                {"head", track % 2},
+                {"mark", kind},
+                {"texts", texts}};
+  };
+  EXPECT_EQ(
+      first["run_marks"],
+      (Json{mark(1, "read",
+                 {"KUV02.BIN's run reads R6, R7, R8, R9.",
+                  "KUV03.BIN's run reads R4, R5, R6, R7, R8, R9."}),
+            mark(2, "read",
+                 {"KUV02.BIN's run reads R1, R2, R3, R4.", "KUV03.BIN's run reads R1, R2."})}));
+  EXPECT_EQ(second["run_marks"],
+            (Json{mark(7, "read", {"KUV01.BIN's run reads R6, R7, R8, R9."}),
+                  mark(8, "read", {"KUV01.BIN's run reads R1, R2, R3, R4."}),
+                  mark(20, "stop", {"KUV05.BIN's run stops at C10 H0 R3 N2: 0 of 512 bytes."}),
+                  mark(41, "stop", {"KUV04.BIN's run stops at C20 H1 R2 N2: 0 of 512 bytes."})}));
 }
 
 // ----------------------------------------------------------------------------

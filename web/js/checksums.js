@@ -51,8 +51,7 @@ export async function computeSums(run, started) {
     fillSums('file');
     const report = state.shown.report;
     for (const image of report.images) {
-      const end = Math.min(image.offset + image.disk_size, report.file_size);
-      sums.images[image.index] = await diskSums(image.offset, Math.max(image.offset, end), run);
+      sums.images[image.index] = await diskSums(image.span.start, image.span.end, run);
       fillSums('image-' + image.index);
     }
     if (run !== state.runCount) return;

@@ -1,13 +1,8 @@
 // The table of the disk images in the file, each with its checksums.
 
 import { sumsSlot } from './checksums.js';
-import { $, el, hex } from './dom.js';
+import { $, el } from './dom.js';
 import { tr, trn } from './words.js';
-
-function protectText(image) {
-  if (image.protected === null) return tr('yes (%1$s)', hex(image.write_protect));
-  return image.protected ? tr('yes') : tr('no');
-}
 
 export function renderImages(report) {
   const head = $('images-head');
@@ -18,7 +13,7 @@ export function renderImages(report) {
   body.replaceChildren();
   for (const image of report.images) {
     const problems = image.problems.map((problem) => problem.text);
-    const tracks = image.tracks.filter((track) => track.problems.length > 0).length;
+    const tracks = image.tracks_with_problems;
     if (tracks > 0) {
       problems.push(trn('%1$s track with problems', '%1$s tracks with problems', tracks, tracks));
     }
@@ -26,8 +21,8 @@ export function renderImages(report) {
       el('td', { text: String(image.index) }),
       el('td', { class: 'number', text: String(image.offset) }),
       el('td', { class: 'number', text: String(image.disk_size) }),
-      el('td', { text: image.media_name === null ? hex(image.media_type) : image.media_name }),
-      el('td', { text: protectText(image) }),
+      el('td', { text: image.media_text }),
+      el('td', { text: image.protected_text }),
       el('td', { class: 'name', text: image.name }),
       el('td', { text: problems.length > 0 ? problems.join(tr('; ')) : tr('none') })));
     // Its checksums on a line of their own below.

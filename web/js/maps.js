@@ -3,33 +3,21 @@
 // track pointed at or moved to below each map.
 
 import { $, el, escapeMarkup, hex, markScrolling, scroller, svg } from './dom.js';
-import { trackLineText, trackLines } from './problems.js';
+import { imageLines } from './problems.js';
 import { tr, trn } from './words.js';
 
 const CYLINDERS_PER_BAND = 41;
 
 export const cellKey = (cylinder, head) => cylinder + '/' + head;
 
-export function runMarks(report, image) {
-  const marks = new Map();
-  for (const output of report.outputs) {
-    const run = output.run;
-    if (run.image !== image.index || !run.image_found) continue;
-    for (const piece of run.pieces) {
-      const key = cellKey(piece.cylinder, piece.head);
-      if (!marks.has(key)) marks.set(key, { reads: [], stops: [] });
-      const mark = marks.get(key);
-      // A piece delivered short is where the run stops.
-      (piece.delivered < piece.length ? mark.stops : mark.reads).push({ file: output.file, piece });
-    }
-  }
-  return marks;
+// The report's marks of the runs on the image's tracks, by cell.
+export function runMarks(image) {
+  return new Map(image.run_marks.map((mark) => [cellKey(mark.cylinder, mark.head), mark]));
 }
 
 export function cellSummary(cell) {
   const { cylinder, head, track, mark } = cell;
-  const marked = mark && (mark.stops[0] || mark.reads[0]);
-  const number = track ? track.track : marked ? marked.piece.track : null;
+  const number = track ? track.track : mark ? mark.track : null;
   const place = number === null ? tr('Cylinder %1$s head %2$s', cylinder, head)
     : tr('Track %1$s, cylinder %2$s head %3$s', number, cylinder, head);
   const facts = [track ? trn('%1$s sector', '%1$s sectors', track.sectors.length,
@@ -38,32 +26,23 @@ export function cellSummary(cell) {
     facts.push(trn('%1$s problem', '%1$s problems', track.problems.length,
       track.problems.length));
   }
-  if (mark && mark.stops.length > 0) facts.push(tr('a run of ruraza stops here'));
-  else if (mark && mark.reads.length > 0) facts.push(tr('read by ruraza'));
+  if (mark && mark.mark === 'stop') facts.push(tr('a run of ruraza stops here'));
+  else if (mark) facts.push(tr('read by ruraza'));
   return tr('%1$s: %2$s', place, facts.join(tr(', ')));
 }
 
 export function renderMaps(report) {
   const maps = $('maps');
   maps.replaceChildren();
-  // Where the report stopped listing tracks, if it did.
-  const cut = report.problems.find((problem) => problem.code === 'report_cut');
-  for (const image of report.images) {
-    maps.append(renderMap(image, runMarks(report, image), cut ? cut.first_unlisted : null));
-  }
+  for (const image of report.images) maps.append(renderMap(image, runMarks(image)));
 }
 
-export function renderMap(image, marks, unlisted) {
+export function renderMap(image, marks) {
   const section = el('section', { class: 'map' });
-  const title = tr('Image %1$s "%2$s"', image.index, image.name);
+  const title = image.title;
   section.append(el('h3', { text: title }));
-  if (unlisted && image.index > unlisted.image) {
-    section.append(el('p', { class: 'warning', text: tr('The report lists none of the tracks ' +
-      'of this image: see the warning at the top.') }));
-  } else if (unlisted && image.index === unlisted.image) {
-    section.append(el('p', { class: 'warning', text: tr('The report lists no tracks of this ' +
-      'image from track %1$s on: see the warning at the top.', unlisted.track) }));
-  }
+  // Where the report stopped listing the image's tracks, if it did.
+  if (image.unlisted) section.append(el('p', { class: 'warning', text: image.unlisted.text }));
   const cylinders = image.cylinders;
   if (cylinders === 0) {
     section.append(el('p', { text: tr('No tracks in its track table.') }));
@@ -73,9 +52,7 @@ export function renderMap(image, marks, unlisted) {
   // Head 0 above head 1, and any other head the report places a track on.
   let heads = 2;
   for (const track of image.tracks) heads = Math.max(heads, track.head + 1);
-  for (const mark of marks.values()) {
-    for (const { piece } of [...mark.reads, ...mark.stops]) heads = Math.max(heads, piece.head + 1);
-  }
+  for (const mark of marks.values()) heads = Math.max(heads, mark.head + 1);
 
   const details = el('div', { class: 'details', 'aria-live': 'polite' });
   const cells = []; // [head][cylinder]
@@ -113,8 +90,7 @@ export function renderMap(image, marks, unlisted) {
         const { track, mark } = cell;
         const x = LABEL + (cylinder - from) * CELL;
         const state = !track ? 'absent' : track.problems.length > 0 ? 'problem' : 'track';
-        const runState = mark && mark.stops.length > 0 ? ' stop'
-          : mark && mark.reads.length > 0 ? ' read' : '';
+        const runState = mark ? ' ' + mark.mark : '';
         const label = state === 'absent' ? '·' : state === 'problem' ? '!'
           : track.sectors.length > 99 ? '*' : String(track.sectors.length);
         markup += '<g role="gridcell" class="cell ' + state + runState + '" tabindex="-1" ' +
@@ -180,9 +156,7 @@ export function renderMap(image, marks, unlisted) {
 
   section.append(gridHint, grid, details);
   showTrack(details, null);
-  const problems = image.problems.map((problem) => tr('Image: %1$s', problem.text));
-  for (const line of trackLines(image, false)) problems.push(trackLineText(line, false));
-  for (const line of trackLines(image, true)) problems.push(trackLineText(line, true));
+  const problems = imageLines(image, true);
   if (problems.length > 0) {
     section.append(el('details', {},
       el('summary', { text: tr('Problems and notes in this image (%1$s)', problems.length) }),
@@ -211,18 +185,7 @@ export function showTrack(details, cell) {
     for (const note of track.notes) facts.append(el('li', { text: tr('Note: %1$s', note.text) }));
   }
   if (mark) {
-    const byFile = new Map();
-    for (const { file, piece } of mark.reads) {
-      if (!byFile.has(file)) byFile.set(file, []);
-      byFile.get(file).push('R' + piece.r);
-    }
-    for (const [file, sectors] of byFile) {
-      facts.append(el('li', { text: tr('%1$s\'s run reads %2$s.', file, sectors.join(tr(', '))) }));
-    }
-    for (const { file, piece } of mark.stops) {
-      facts.append(el('li', { text: tr('%1$s\'s run stops at C%2$s H%3$s R%4$s N%5$s: %6$s of ' +
-        '%7$s bytes.', file, piece.c, piece.h, piece.r, piece.n, piece.delivered, piece.length) }));
-    }
+    for (const text of mark.texts) facts.append(el('li', { text }));
   }
   if (facts.childElementCount > 0) details.append(facts);
   if (!track || track.sectors.length === 0) return;

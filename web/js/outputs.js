@@ -22,7 +22,7 @@ export function renderOutputs(report, outputs) {
     '%1$s of the five files are not complete: they carry zeros or bytes left over from ' +
       'other files, as ruraza writes them. See why below.', incomplete, incomplete);
   } else if (wrong) {
-    summary.textContent = wrong.code === 'lone_second_disk'
+    summary.textContent = !wrong.swapped
       ? tr('All five files are complete, but read from the wrong disk: see the warning at the ' +
         'top.')
       : tr('All five files are complete, but from disks in the wrong order: see the warning ' +
@@ -50,7 +50,7 @@ export function renderOutputs(report, outputs) {
         text: '⚠ ' + tr('Incomplete: %1$s', output.cause.text) });
       stateLine.dataset.cause = output.cause.code;
     } else if (wrong) {
-      stateLine = el('p', { class: 'state wrong-disk', text: '⚠ ' + (wrong.code === 'lone_second_disk'
+      stateLine = el('p', { class: 'state wrong-disk', text: '⚠ ' + (!wrong.swapped
         ? tr('Complete, but read from the wrong disk') : tr('Complete, but from swapped disks')) });
     }
     const bar = el('div', { class: 'bar', 'aria-hidden': 'true' });

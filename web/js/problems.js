@@ -2,41 +2,24 @@
 // problem on one line.
 
 import { $, code, el } from './dom.js';
-import { tr, trn } from './words.js';
+import { trn } from './words.js';
 
 // At most this many lines in the Problems section: a crafted file can have
 // thousands of tracks, each with a problem of its own.
 const MAX_PROBLEM_LINES = 200;
 
-// The problems (or, with `notes`, the notes) of the image's tracks as
-// lines {first, last, text}: tracks that follow one another with the same
-// code and words make one line, in the order of their first track.
-export function trackLines(image, notes) {
-  const lines = [];
-  const open = new Map(); // code and text -> the line that may go on
-  for (const track of image.tracks) {
-    for (const item of notes ? track.notes : track.problems) {
-      const key = item.code + '\n' + item.text;
-      const line = open.get(key);
-      if (line && line.last === track.track - 1) {
-        line.last = track.track;
-      } else {
-        const started = { first: track.track, last: track.track, text: item.text };
-        lines.push(started);
-        open.set(key, started);
-      }
-    }
+// The image's lines, as the report gives them: its own problems, then for
+// each run of tracks that say the same (its "track_runs") the problems and
+// then, with `notes`, the notes of its first track, each after its label.
+export function imageLines(image, notes) {
+  const lines = image.problems.map((problem) => image.line_label + ' ' + problem.text);
+  const tracks = new Map(image.tracks.map((track) => [track.track, track]));
+  for (const run of image.track_runs) {
+    const track = tracks.get(run.first);
+    for (const problem of track.problems) lines.push(run.label + ' ' + problem.text);
+    if (notes) for (const note of track.notes) lines.push(run.note_label + ' ' + note.text);
   }
   return lines;
-}
-
-export function trackLineText(line, note) {
-  if (line.first === line.last) {
-    return note ? tr('Track %1$s, note: %2$s', line.first, line.text)
-      : tr('Track %1$s: %2$s', line.first, line.text);
-  }
-  return note ? tr('Tracks %1$s to %2$s, note: %3$s', line.first, line.last, line.text)
-    : tr('Tracks %1$s to %2$s: %3$s', line.first, line.last, line.text);
 }
 
 // The file's problems, then each image's under its name; at most
@@ -54,14 +37,13 @@ export function renderProblems(report) {
     --left;
   }
   for (const image of report.images) {
-    const lines = image.problems.map((problem) => tr('Image: %1$s', problem.text))
-      .concat(trackLines(image, false).map((line) => trackLineText(line, false)));
+    const lines = imageLines(image, false);
     if (lines.length === 0) continue;
     const shownLines = lines.slice(0, Math.max(left, 0));
     dropped += lines.length - shownLines.length;
     left -= shownLines.length;
     if (shownLines.length === 0) continue;
-    list.append(el('li', {}, tr('Image %1$s "%2$s"', image.index, image.name),
+    list.append(el('li', {}, image.title,
       el('ul', {}, shownLines.map((text) => el('li', { text })))));
   }
   if (dropped > 0) {

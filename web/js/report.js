@@ -13,32 +13,20 @@ import { state } from './state.js';
 import { setStatus } from './status.js';
 import { tr } from './words.js';
 
-// The problem codes that say why a file does not look like a D88 disk
-// image (the report's looks_like_d88).
-const NOT_D88_CODES = new Set(['no_image', 'media_type_unknown', 'write_protect_unknown',
-  'disk_size_below_header', 'header_unreadable', 'archive_file', 'other_file_type',
-  'disk_size_implausible']);
-// The problem codes that say ruraza's runs read the wrong disks, so that
-// a file the report calls complete is not the one wanted.
-const WRONG_DISK_CODES = new Set(['images_out_of_order', 'lone_second_disk']);
-
 // Whether ruraza writes the output at all: false for every output of a
 // file that ruraza refuses.
 export const isWritten = (output) => output.written;
 
-// The file-level problem that says ruraza's runs read the wrong disks, or null.
-export function wrongDisks(report) {
-  return report.problems.find((problem) => WRONG_DISK_CODES.has(problem.code)) || null;
-}
+// The report's word on ruraza's runs reading the wrong disks, or null.
+export const wrongDisks = (report) => report.wrong_disks || null;
 
 // Where one chosen file of two images in the wrong order is cut to swap
-// them: the problem's split_at, image 1's offset. Null when the page
-// offers no such swap.
+// them: the report's swap_at, image 1's offset. Null when the page offers
+// no such swap (the report gives none, or two files were chosen).
 export function swapSplit(report) {
-  const problem = report.problems.find((item) => item.code === 'images_out_of_order');
-  if (!problem || state.disk.files.length !== 1 || report.images.length !== 2) return null;
-  const split = problem.split_at;
-  return Number.isSafeInteger(split) && split > 0 && split < state.disk.size ? split : null;
+  const wrong = wrongDisks(report);
+  if (!wrong || wrong.swap_at === null || state.disk.files.length !== 1) return null;
+  return wrong.swap_at;
 }
 
 export function render() {
@@ -58,26 +46,21 @@ export function render() {
 export function renderWarnings(report) {
   const box = $('warnings');
   box.replaceChildren();
+  // The file's problems that the verdict gives as its reasons stand there alone.
+  const reasons = new Set(report.not_d88_reasons.map((reason) => reason.code));
   if (!report.looks_like_d88) {
-    const reasons = report.problems.filter((problem) => NOT_D88_CODES.has(problem.code))
-      .map((problem) => problem.text);
-    if (report.images.length > 0) {
-      for (const problem of report.images[0].problems) {
-        if (NOT_D88_CODES.has(problem.code)) reasons.push(tr('image 0: %1$s', problem.text));
-      }
-    }
     box.append(el('div', { class: 'warning verdict' },
-      el('p', { class: 'verdict-title', text: tr('%1$s does not look like a D88 disk image:',
-        report.file) }),
-      el('ul', {}, reasons.map((text) => el('li', { text })))));
+      el('p', { class: 'verdict-title', text: report.not_d88_text }),
+      el('ul', {}, report.not_d88_reasons.map((reason) => el('li', { text: reason.text })))));
   }
+  const wrong = wrongDisks(report);
   for (const problem of report.problems) {
-    if (!report.looks_like_d88 && NOT_D88_CODES.has(problem.code)) continue;
+    if (reasons.has(problem.code)) continue;
     const warning = el('p', { class: 'warning' }, el('strong', { text: tr('Warning:') }), ' ',
       problem.text);
     warning.dataset.code = problem.code;
     if (problem.command) warning.append(' ', code(problem.command));
-    const split = problem.code === 'images_out_of_order' ? swapSplit(report) : null;
+    const split = wrong && problem.code === wrong.code ? swapSplit(report) : null;
     if (split !== null) {
       const button = el('button', { type: 'button', id: 'swap-download',
         text: tr('Swap the disks and download') });
@@ -102,10 +85,11 @@ export function downloadSwapped(split) {
     'five files.', name, from));
 }
 
-// The images that lie in bytes [from, to) of the file, as "image 0 "NAME"".
+// The images that start in bytes [from, to) of the file, the part of it
+// that one chosen file gave, as "image 0 "NAME"".
 export function imagesIn(report, from, to) {
-  return report.images.filter((image) => image.offset >= from && image.offset < to)
-    .map((image) => tr('image %1$s "%2$s"', image.index, image.name));
+  return report.images.filter((image) => image.span.start >= from && image.span.start < to)
+    .map((image) => image.label);
 }
 
 export function renderFile(report) {
