@@ -20,6 +20,7 @@
 #include "inspect/report.h"
 #include "inspect/shift_jis.h"
 #include "tests/d88_fixture.h"
+#include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
 
 namespace {
@@ -44,8 +45,8 @@ struct Inspected {
 Inspected Inspect(const Bytes& disk) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
-  d88test::ToolRun text = d88test::RunInspect({"disk.d88"}, work.Path());
-  d88test::ToolRun json = d88test::RunInspect({"--json", "disk.d88"}, work.Path());
+  d88test::ToolRun text = d88test::InspectInProcess({"disk.d88"}, work.Path());
+  d88test::ToolRun json = d88test::InspectInProcess({"--json", "disk.d88"}, work.Path());
   Json report = Json::parse(json.out);
   return Inspected{std::move(text), std::move(json), std::move(report)};
 }

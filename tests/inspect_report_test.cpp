@@ -20,6 +20,7 @@
 
 #include "inspect/shift_jis.h"
 #include "tests/d88_fixture.h"
+#include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
 
 namespace {
@@ -43,7 +44,7 @@ Inspected Inspect(const Bytes& disk, std::vector<std::string> options) {
   TempDir work;
   d88test::WriteFile(work / "disk.d88", disk);
   options.push_back("disk.d88");
-  Inspected inspected{d88test::RunInspect(options, work.Path()), Json()};
+  Inspected inspected{d88test::InspectInProcess(options, work.Path()), Json()};
   if (std::find(options.begin(), options.end(), "--json") != options.end()) {
     inspected.report = Json::parse(inspected.run.out);
   }
