@@ -151,6 +151,13 @@ class JsonWriter {
   bool breakLine = false;  // a line break before the next key or value
 };
 
+// The keys "c", "h", "r" and "n" of a sector's ID (a SectorId or a
+// SectorAddress), in the open object.
+template <typename Id>
+JsonWriter& WriteId(JsonWriter& json, const Id& id) {
+  return json.Key("c").Int(id.c).Key("h").Int(id.h).Key("r").Int(id.r).Key("n").Int(id.n);
+}
+
 void WriteTrackRef(JsonWriter& json, const TrackRef& ref) {
   json.BeginObject().Key("image").Int(ref.image).Key("track").Int(ref.track).End();
 }
@@ -218,15 +225,7 @@ void WriteTrack(JsonWriter& json, const TrackReport& track, const TrackWords& wo
   if (options.sectors) {
     json.Key("sectors").BeginArray();
     for (const d88::SectorHeader& sector : track.sectors) {
-      json.BeginObject()
-          .Key("c")
-          .Int(sector.id.c)
-          .Key("h")
-          .Int(sector.id.h)
-          .Key("r")
-          .Int(sector.id.r)
-          .Key("n")
-          .Int(sector.id.n)
+      WriteId(json.BeginObject(), sector.id)
           .Key("data_size")
           .Int(sector.dataSize)
           .Key("density")
@@ -455,15 +454,8 @@ void WriteRun(JsonWriter& json, const OutputReport& output) {
         .Key("cylinder")
         .Int(d88::CylinderOfTrack(address.track))
         .Key("head")
-        .Int(d88::HeadOfTrack(address.track))
-        .Key("c")
-        .Int(address.c)
-        .Key("h")
-        .Int(address.h)
-        .Key("r")
-        .Int(address.r)
-        .Key("n")
-        .Int(address.n)
+        .Int(d88::HeadOfTrack(address.track));
+    WriteId(json, address)
         .Key("length")
         .Int(piece.length)
         .Key("delivered")
@@ -539,18 +531,8 @@ void WriteOutput(JsonWriter& json, const OutputReport& output, const Language& l
           .Key("image")
           .Int(from.image)
           .Key("track")
-          .Int(address.track)
-          .Key("c")
-          .Int(address.c)
-          .Key("h")
-          .Int(address.h)
-          .Key("r")
-          .Int(address.r)
-          .Key("n")
-          .Int(address.n)
-          .Key("offset")
-          .Int(from.offset)
-          .End();
+          .Int(address.track);
+      WriteId(json, address).Key("offset").Int(from.offset).End();
     }
     json.End();
     at = end;
