@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,26 +24,47 @@ struct Row {
   std::int32_t image, track, c, h, r, n, sliceFirst, sliceLast, zeroBytes, size;
 };
 
-// The rows of the jobs' table in a document: lines that start with a file
-// name (man pages) or with a cell holding one (Markdown), numbers after it.
+// The rows of the jobs' table in a document: lines whose first cell is a
+// file name (man pages, or Markdown with its bars and backquotes), numbers
+// after it and the slice as FIRST..LAST.
 std::vector<Row> RowsOf(const std::string& text, bool zeroColumn) {
-  const std::regex row(
-      zeroColumn
-          ? R"(^\|? *`?(KUV0\d\.BIN)`?[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)\.\.(\d+)[ |]+(\d+)[ |]+(\d+) *\|?$)"
-          : R"(^\|? *`?(KUV0\d\.BIN)`?[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)[ |]+(\d+)\.\.(\d+)[ |]+(\d+) *\|?$)");
   std::vector<Row> rows;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) {
+    for (char& c : line) {
+      if (c == '|' || c == '`') {
+        c = ' ';
+      }
+    }
+    std::istringstream cells(line);
+    std::vector<std::string> words;
+    for (std::string word; cells >> word;) {
+      words.push_back(word);
+    }
+    const std::size_t expected = zeroColumn ? 10 : 9;
+    if (words.size() != expected || words[0].size() != 9 || words[0].rfind("KUV0", 0) != 0) {
       continue;
     }
-    auto number = [&](std::size_t i) { return static_cast<std::int32_t>(std::stol(m[i])); };
-    Row parsed{m[1],      number(2), number(3), number(4), number(5), number(6),
-               number(7), number(8), number(9), -1,        -1};
-    parsed.zeroBytes = zeroColumn ? number(10) : -1;
-    parsed.size = number(zeroColumn ? 11 : 10);
-    rows.push_back(parsed);
+    auto number = [](const std::string& word) {
+      return static_cast<std::int32_t>(std::stol(word));
+    };
+    const std::string& slice = words[7];
+    const std::size_t dots = slice.find("..");
+    if (dots == std::string::npos) {
+      continue;
+    }
+    Row row{words[0],
+            number(words[1]),
+            number(words[2]),
+            number(words[3]),
+            number(words[4]),
+            number(words[5]),
+            number(words[6]),
+            number(slice.substr(0, dots)),
+            number(slice.substr(dots + 2)),
+            zeroColumn ? number(words[8]) : -1,
+            number(words.back())};
+    rows.push_back(row);
   }
   return rows;
 }
