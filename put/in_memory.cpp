@@ -54,7 +54,9 @@ void Carry(const std::uint8_t* bytes, std::size_t size, d88::D88Reader& reader,
     return;
   }
   report.write.ok = true;
-  report.write.after = ChecksumsInMemory(disk.data(), disk.size());
+  // The new CRC32 from the old and the changes: no second pass for it.
+  report.write.after = inspect::Checksums{CrcHex(Crc32AfterChanges(crc, size, plan.changes)),
+                                          Sha1Hex(disk.data(), disk.size())};
   report.write.writtenPath = output;
   put.disk = std::move(disk);
   put.sectorPatch = SectorPatchJson(*patch);
@@ -71,10 +73,6 @@ std::int32_t FirstFileDiffering(d88::D88Reader& reader, const Plan& plan) {
     }
   }
   return -1;
-}
-
-inspect::Checksums ChecksumsInMemory(const std::uint8_t* bytes, std::size_t size) {
-  return inspect::Checksums{CrcHex(Crc32(bytes, size)), Sha1Hex(bytes, size)};
 }
 
 InMemoryPut PutInMemory(const std::uint8_t* bytes, std::size_t size, const std::string& diskName,

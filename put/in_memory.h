@@ -26,9 +26,6 @@ namespace put {
 // so.
 std::int32_t FirstFileDiffering(d88::D88Reader& reader, const Plan& plan);
 
-// CRC32 and SHA-1 of `size` bytes, as the reports give them.
-inspect::Checksums ChecksumsInMemory(const std::uint8_t* bytes, std::size_t size);
-
 struct InMemoryPut {
   // The report as ruraza-put's: with changes, the new disk file is written
   // (to `output`, the name the caller gives it) once it is verified.

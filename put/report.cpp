@@ -264,6 +264,25 @@ std::string SectorLine(const TouchedSector& touched, const Language& language) {
        Hex(touched.sector.status)});
 }
 
+namespace {
+
+// The text report's lines on the disk file's checksums before and after,
+// the heading of the changed sectors, and a patch's sector already applied.
+std::string BeforeLine(const PutReport& report, const Language& language) {
+  return language.Format("Before: CRC32 %1$s, SHA-1 %2$s",
+                         {report.before.crc32, report.before.sha1});
+}
+std::string AfterLine(const PutReport& report, const Language& language) {
+  return language.Format("After:  CRC32 %1$s, SHA-1 %2$s",
+                         {report.write.after.crc32, report.write.after.sha1});
+}
+std::string SectorsHeading(const Language& language) { return language.Format("Sectors changed:"); }
+std::string AppliedLine(const NamedSector& named, const Language& language) {
+  return language.Format("Already applied: %1$s", {SectorText(named.found, language)});
+}
+
+}  // namespace
+
 std::string ResultLine(const PutReport& report, const Language& language) {
   const Plan& plan = report.plan;
   if (plan.outcome == Outcome::REFUSED) {
@@ -325,22 +344,19 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
   if (report.apply) {
     for (const NamedSector& named : report.apply->sectors) {
       if (named.state == SectorState::APPLIED) {
-        out << language.Format("Already applied: %1$s", {SectorText(named.found, language)})
-            << '\n';
+        out << AppliedLine(named, language) << '\n';
       }
     }
   }
   if (!plan.sectors.empty()) {
-    out << language.Format("Sectors changed:") << '\n';
+    out << SectorsHeading(language) << '\n';
   }
   for (const TouchedSector& touched : plan.sectors) {
     out << "  " << SectorLine(touched, language) << '\n';
   }
   out << ResultLine(report, language) << '\n';
   if (!report.before.sha1.empty()) {
-    out << language.Format("Before: CRC32 %1$s, SHA-1 %2$s",
-                           {report.before.crc32, report.before.sha1})
-        << '\n';
+    out << BeforeLine(report, language) << '\n';
   }
   if (!Written(report) && (!report.shared.sectorPatch.empty() || !report.shared.bps.empty())) {
     WritePatchLines(report, language, out);
@@ -360,9 +376,7 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     return;
   }
   if (!report.write.after.sha1.empty()) {
-    out << language.Format("After:  CRC32 %1$s, SHA-1 %2$s",
-                           {report.write.after.crc32, report.write.after.sha1})
-        << '\n';
+    out << AfterLine(report, language) << '\n';
   }
   out << language.Format("Written to %1$s, verified by extracting again.",
                          {inspect::EscapeControls(report.target.path)})
@@ -464,10 +478,8 @@ Json ReportJson(const PutReport& report, const Language& language, bool worded) 
       Json item = PatchSectorJson(named.found, named.position);
       item["state"] = StateName(named.state);
       if (worded) {
-        item["text"] =
-            named.state == SectorState::APPLIED
-                ? language.Format("Already applied: %1$s", {SectorText(named.found, language)})
-                : SectorText(named.found, language);
+        item["text"] = named.state == SectorState::APPLIED ? AppliedLine(named, language)
+                                                           : SectorText(named.found, language);
       }
       sectors.push_back(std::move(item));
     }
@@ -476,6 +488,11 @@ Json ReportJson(const PutReport& report, const Language& language, bool worded) 
   if (worded) {
     document["lists_files"] = ListsFiles(report);
     document["summary"] = ResultLine(report, language);
+    document["sectors_heading"] = SectorsHeading(language);
+    document["before_text"] =
+        report.before.sha1.empty() ? Json() : Json(BeforeLine(report, language));
+    document["after_text"] =
+        written && !report.write.after.sha1.empty() ? Json(AfterLine(report, language)) : Json();
     document["failure"] = report.writeAsked && !report.write.ok
                               ? Json(FailureText(report.write.failure, language))
                               : Json();

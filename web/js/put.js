@@ -221,17 +221,15 @@ function drawPlan(put) {
       if (sector.state === 'already_applied') nodes.push(el('p', { text: sector.text }));
     }
   }
-  nodes.push(el('p', { text: tr('Sectors changed:') }),
+  nodes.push(el('p', { text: report.sectors_heading }),
     el('ul', { class: 'put-sectors' }, report.sectors.map((sector) => el('li', { text: sector.text }))),
     el('p', { class: 'put-summary', text: report.summary }),
-    el('p', { class: 'sum-line', text: tr('Before: CRC32 %1$s, SHA-1 %2$s', report.before.crc32,
-      report.before.sha1) }));
+    el('p', { class: 'sum-line', text: report.before_text }));
   if (report.result !== 'written') {
     nodes.push(el('p', { class: 'refused', text: report.failure }));
     return nodes;
   }
-  nodes.push(el('p', { class: 'sum-line', text: tr('After:  CRC32 %1$s, SHA-1 %2$s',
-    report.after.crc32, report.after.sha1) }),
+  nodes.push(el('p', { class: 'sum-line', text: report.after_text }),
   el('p', { class: 'made', text: tr('The new disk file is made and verified: extracting again ' +
     'from it gives the five files as planned.') }),
   el('div', { class: 'put-downloads' }, downloads(put)));
