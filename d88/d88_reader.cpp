@@ -40,6 +40,18 @@ bool D88Reader::Open(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+bool D88Reader::OpenSame(const D88Reader& other) {
+  if (&other == this) {
+    return source.IsOpen();
+  }
+  Close();
+  if (!source.OpenSame(other.source) || !IndexImages()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
 void D88Reader::Close() {
   source.Close();
   imageCount = 0;

@@ -117,6 +117,13 @@ class D88Reader {
   // open, only for a null pointer with a size above 0.
   bool Open(const std::uint8_t* bytes, std::size_t size);
 
+  // OpenSame(other): the same as Open(path) or Open(bytes, size) with what
+  // `other` opened: its file again, by the same path, or its memory. The two
+  // readers then read independently of each other, so each may be used on a
+  // thread of its own. Returns false, with nothing open, when `other` has
+  // nothing open or its file cannot be opened again.
+  bool OpenSame(const D88Reader& other);
+
   // Number of images found by the last Open, 0..MAX_IMAGES.
   std::int32_t GetImageCount() const { return imageCount; }
 

@@ -73,7 +73,23 @@ bool FileBytes::OpenFile(const char* path) {
   // much at a time, is decided here.
   std::setvbuf(file, nullptr, _IONBF, 0);
   kind = Kind::FILE;
+  this->path = path;
   return true;
+}
+
+bool FileBytes::OpenSame(const FileBytes& other) {
+  switch (other.kind) {
+    case Kind::FILE: {
+      const std::string otherPath = other.path;  // `other` may be this source
+      return OpenFile(otherPath.c_str());
+    }
+    case Kind::MEMORY:
+      return OpenMemory(other.memory, static_cast<std::size_t>(other.memorySize));
+    case Kind::NONE:
+      break;
+  }
+  Close();
+  return false;
 }
 
 bool FileBytes::OpenMemory(const std::uint8_t* bytes, std::size_t size) {
@@ -95,6 +111,7 @@ void FileBytes::Close() {
     std::fclose(file);
     file = nullptr;
   }
+  path.clear();
   kind = Kind::NONE;
   memory = nullptr;
   memorySize = 0;

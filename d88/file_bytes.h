@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace d88 {
 
@@ -53,6 +54,11 @@ class FileBytes {
   // keeps alive and unchanged until Close or the next Open. False, with
   // nothing open, for a null pointer with a size above 0.
   bool OpenMemory(const std::uint8_t* bytes, std::size_t size);
+  // Closes what is open, then opens what `other` has open: the same file
+  // again by the path it was opened with, or the same memory. The two then
+  // read independently of each other. False, with nothing open, when `other`
+  // has nothing open or its file cannot be opened again.
+  bool OpenSame(const FileBytes& other);
   // Closes the file, forgets the memory and empties the window.
   void Close();
   bool IsOpen() const { return kind != Kind::NONE; }
@@ -79,6 +85,7 @@ class FileBytes {
   // Unbuffered C stdio, which needs none of the C++ locale machinery that a
   // std::filebuf sets up when it is constructed.
   std::FILE* file;
+  std::string path;  // the open file's, as OpenFile was given it
   const std::uint8_t* memory;
   std::int64_t memorySize;
 

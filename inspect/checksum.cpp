@@ -218,6 +218,47 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
   return sums;
 }
 
+struct PendingChecksums::State {
+  ReadBytes read;
+  std::int64_t size = 0;
+  std::vector<ByteSpan> spans;
+  FileChecksums sums;
+  std::thread worker;
+};
+
+PendingChecksums::PendingChecksums(ReadBytes read, std::int64_t size, std::vector<ByteSpan> spans,
+                                   When when)
+    : state(std::make_unique<State>()) {
+  if (size < 0) {
+    state->sums.spans.resize(spans.size());
+    return;
+  }
+  state->read = std::move(read);
+  state->size = size;
+  state->spans = std::move(spans);
+  State* pending = state.get();
+  if (when == ON_A_THREAD) {
+    try {
+      state->worker = std::thread([pending] {
+        pending->sums = ChecksumFile(pending->read, pending->size, pending->spans);
+      });
+      return;
+    } catch (const std::system_error&) {
+      // Computed here instead.
+    }
+  }
+  state->sums = ChecksumFile(state->read, state->size, state->spans);
+}
+
+PendingChecksums::~PendingChecksums() { Get(); }
+
+const FileChecksums& PendingChecksums::Get() {
+  if (state->worker.joinable()) {
+    state->worker.join();
+  }
+  return state->sums;
+}
+
 #else
 
 struct Checksummer::State {};
@@ -247,6 +288,17 @@ FileChecksums ChecksumFile(const ReadBytes& /*read*/, std::int64_t /*size*/,
   sums.spans.resize(spans.size());
   return sums;
 }
+
+struct PendingChecksums::State {
+  FileChecksums sums;
+};
+PendingChecksums::PendingChecksums(ReadBytes /*read*/, std::int64_t /*size*/,
+                                   std::vector<ByteSpan> spans, When /*when*/)
+    : state(std::make_unique<State>()) {
+  state->sums.spans.resize(spans.size());
+}
+PendingChecksums::~PendingChecksums() = default;
+const FileChecksums& PendingChecksums::Get() { return state->sums; }
 
 #endif
 

@@ -94,6 +94,30 @@ struct FileChecksums {
 FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
                            const std::vector<ByteSpan>& spans);
 
+// ChecksumFile run on a thread of its own, so that the caller can go on
+// with other work meanwhile: `read` is called on that thread only (and must
+// not share a reader with the caller). With NOW, or where no thread can be
+// started, the checksums are computed at once, on the caller's thread. A
+// size below 0 (not known), like a build without checksums, gives empty
+// checksums and reads nothing.
+class PendingChecksums {
+ public:
+  enum When { ON_A_THREAD, NOW };
+  PendingChecksums(ReadBytes read, std::int64_t size, std::vector<ByteSpan> spans,
+                   When when = ON_A_THREAD);
+  // Waits for the thread.
+  ~PendingChecksums();
+  PendingChecksums(const PendingChecksums&) = delete;
+  PendingChecksums& operator=(const PendingChecksums&) = delete;
+
+  // The checksums, once every byte is read and hashed: waits for them.
+  const FileChecksums& Get();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
 }  // namespace inspect
 
 #endif  // RURAZA_INSPECT_CHECKSUM_H_

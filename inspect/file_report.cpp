@@ -295,19 +295,29 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   }
 
   report.imageSpans = spans;
-  // Checksums: the file and each image in one pass. Images follow one
-  // another without overlapping, so their spans are in file order.
-  if (HaveChecksums() && report.size >= 0) {
-    FileChecksums sums =
-        ChecksumFile([&](std::int64_t at, std::uint8_t* bytes,
-                         std::int32_t length) { return reader.ReadFileBytes(at, bytes, length); },
-                     report.size, spans);
-    report.checksums = sums.file;
-    report.imageChecksums = std::move(sums.spans);
-  } else {
-    report.imageChecksums.resize(spans.size());
-  }
   return report;
+}
+
+std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report) {
+  // The second reader reads nothing but pieces larger than its window, which
+  // go straight to the caller's buffer.
+  constexpr std::int32_t SMALL_WINDOW = 4096;
+  auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
+  const std::int64_t size = HaveChecksums() ? report.size : -1;
+  if (size >= 0 && second->OpenSame(reader)) {
+    return std::make_unique<PendingChecksums>(
+        [second](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
+          return second->ReadFileBytes(at, bytes, length);
+        },
+        size, report.imageSpans);
+  }
+  // PendingChecksums reads on the caller's thread when it cannot start one;
+  // no thread is started here, so that only one reads `reader`.
+  return std::make_unique<PendingChecksums>(
+      [&reader](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
+        return reader.ReadFileBytes(at, bytes, length);
+      },
+      size, report.imageSpans, PendingChecksums::NOW);
 }
 
 }  // namespace inspect

@@ -8,6 +8,7 @@
 #define RURAZA_INSPECT_FILE_REPORT_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,9 @@ FileVerdict JudgeFile(d88::D88Reader& reader);
 struct FileReport {
   std::int64_t size = 0;
   std::int32_t imageCount = 0;
-  Checksums checksums;  // of the whole file
-  // Of each image's bytes: from its offset for its disk size, cut at the end
-  // of the file.
-  std::vector<Checksums> imageChecksums;
-  // Where each image's bytes lie in the file, as its checksums take them
-  // (0..0 for an image whose header can no longer be read).
+  // Where each image's bytes lie in the file, as its checksums take them:
+  // from its offset for its disk size, cut at the end of the file (0..0 for
+  // an image whose header can no longer be read).
   std::vector<ByteSpan> imageSpans;
   // The file holds at least one image, and image 0's media type and
   // write-protect byte are known values and its disk size is at least the
@@ -91,9 +89,17 @@ struct FileReport {
 
 // Reports on the file called `fileName` that is open in `reader` (it
 // selects images; the selection is left to the caller); commands in the
-// problems name that file. Reads every byte of the file once when this build
-// has checksums, and the image headers otherwise.
+// problems name that file. Reads the image headers and the file's first
+// bytes; the checksums are StartChecksums'.
 FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice);
+
+// Starts computing the checksums of the whole file open in `reader` and of
+// each image's bytes (`report.imageSpans`, in that order), reading every
+// byte once on threads of their own through a second reader of the same
+// file (D88Reader::OpenSame): `reader` stays the caller's to walk with
+// meanwhile. Where the file cannot be opened again, they are computed at
+// once through `reader`.
+std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report);
 
 // `path` quoted for a POSIX shell, so that it stays one word and runs
 // nothing: as it is when it holds only characters no shell treats

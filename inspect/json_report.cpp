@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
+#include "inspect/held_report.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
@@ -26,6 +28,9 @@ namespace {
 std::string Quoted(std::string_view text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+// A text quoted, or null where it is empty.
+std::string QuotedOrNull(const std::string& text) { return text.empty() ? "null" : Quoted(text); }
 
 // The report's one way of writing JSON: values, keys and the brackets
 // around them in order, with the commas between them put by the writer, so
@@ -80,6 +85,14 @@ class JsonWriter {
   // A text, or null where it is empty.
   JsonWriter& StringOrNull(const std::string& value) {
     return value.empty() ? Null() : String(value);
+  }
+  // A value that `held` fills in once the checksums are in: what is written
+  // so far goes to `out` first.
+  JsonWriter& Later(std::ostream& out, HeldReport& held, HeldReport::Fill fill) {
+    Raw("");
+    out << Take();
+    held.Later(out, std::move(fill));
+    return *this;
   }
   // The next value or key starts a line of its own (after its comma).
   JsonWriter& Break() {
@@ -328,11 +341,11 @@ void WriteRunMarks(JsonWriter& json, const OutputReports& outputs, std::int32_t 
 // a time, and what the page draws of it.
 void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& file,
                 const OutputReports& outputs, const ReportOptions& options, ListedSectors& listed,
-                TrackBudget& budget, JsonWriter& json, std::ostream& out) {
+                TrackBudget& budget, HeldReport& held, JsonWriter& json, std::ostream& out) {
   const ImageReport image = InspectImage(reader, index, file.size);
   const Language& language = options.language;
   const std::string mediaName = MediaTypeName(image.mediaType);
-  const Checksums& sums = file.imageChecksums[static_cast<std::size_t>(index)];
+  const auto slot = static_cast<std::size_t>(index);
   const bool knownProtect = image.writeProtect == 0 || image.writeProtect == WRITE_PROTECTED;
   json.BeginObject()
       .Key("index")
@@ -353,12 +366,12 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   } else {
     json.Null();
   }
-  json.Key("name")
-      .String(ShiftJisToUtf8(image.name))
-      .Key("crc32")
-      .StringOrNull(sums.crc32)
-      .Key("sha1")
-      .StringOrNull(sums.sha1);
+  json.Key("name").String(ShiftJisToUtf8(image.name)).Key("crc32");
+  json.Later(out, held,
+             [slot](const FileChecksums& sums) { return QuotedOrNull(sums.spans[slot].crc32); });
+  json.Key("sha1");
+  json.Later(out, held,
+             [slot](const FileChecksums& sums) { return QuotedOrNull(sums.spans[slot].sha1); });
   json.Key("problems");
   WriteProblems(json, image.problems, language);
   json.Key("tracks").BeginArray();
@@ -602,26 +615,22 @@ void WriteWrongDisks(JsonWriter& json, const FileReport& file) {
 bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const FileReport file = InspectFile(reader, fileName, options.advice);
+  // Hashed on threads of their own while the tracks are walked here.
+  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
   const OutputReports outputs = InspectOutputs(reader);
-  CountingStream counted(target);
+  HeldReport held(target, *pending, file.imageSpans.size());
+  CountingStream counted(held.Stream());
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
   ListedSectors listed(reader);
   const Language& language = options.language;
 
   JsonWriter json;
-  json.BeginObject()
-      .Key("file")
-      .String(fileName)
-      .Key("file_size")
-      .Int(file.size)
-      .Key("crc32")
-      .StringOrNull(file.checksums.crc32)
-      .Key("sha1")
-      .StringOrNull(file.checksums.sha1)
-      .Key("looks_like_d88")
-      .Bool(file.looksLikeD88)
-      .Key("not_d88_reasons");
+  json.BeginObject().Key("file").String(fileName).Key("file_size").Int(file.size).Key("crc32");
+  json.Later(out, held, [](const FileChecksums& sums) { return QuotedOrNull(sums.file.crc32); });
+  json.Key("sha1");
+  json.Later(out, held, [](const FileChecksums& sums) { return QuotedOrNull(sums.file.sha1); });
+  json.Key("looks_like_d88").Bool(file.looksLikeD88).Key("not_d88_reasons");
   WriteNotD88(json, file, language);
   json.Key("not_d88_text");
   if (file.looksLikeD88) {
@@ -635,7 +644,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
   out << json.Take();
   for (std::int32_t index = 0; index < file.imageCount; ++index) {
     json.Break();
-    WriteImage(reader, index, file, outputs, options, listed, budget, json, out);
+    WriteImage(reader, index, file, outputs, options, listed, budget, held, json, out);
   }
   json.End().Key("outputs").BeginArray();
   for (const OutputReport& output : outputs) {
@@ -643,6 +652,9 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
     WriteOutput(json, output, language);
   }
   std::vector<Finding> problems = file.problems;
+  // Every byte is read once the checksums are in.
+  out << json.Take();
+  held.Release();
   if (options.lateProblems) {
     const std::vector<Finding> late = options.lateProblems();
     problems.insert(problems.end(), late.begin(), late.end());

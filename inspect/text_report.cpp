@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
+#include "inspect/held_report.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
@@ -37,23 +39,27 @@ char SectorCountMark(std::size_t count) {
 }
 
 // "    CRC32 1a2b3c4d  SHA-1 ...": nothing in a build without checksums.
-void WriteChecksums(const Checksums& sums, std::size_t indent, std::ostream& out) {
-  if (!sums.crc32.empty()) {
-    out << std::string(indent, ' ') << "CRC32 " << sums.crc32 << "  SHA-1 " << sums.sha1 << '\n';
+std::string ChecksumLine(const Checksums& sums, std::size_t indent) {
+  if (sums.crc32.empty()) {
+    return std::string();
   }
+  return std::string(indent, ' ') + "CRC32 " + sums.crc32 + "  SHA-1 " + sums.sha1 + '\n';
 }
 
 // --- 1. The file, and what it most needs to say.
 
 void WriteFile(const std::string& fileName, const FileReport& file, const Language& language,
-               std::size_t width, std::ostream& out) {
+               std::size_t width, HeldReport& held, std::ostream& out) {
   const std::string name = EscapeControls(fileName);
   out << language.Format("File    %1$s", {name}) << '\n'
       << language.Format("Size    %1$s bytes", {Num(file.size)}) << '\n';
-  if (!file.checksums.crc32.empty()) {
-    out << language.Format("CRC32   %1$s", {file.checksums.crc32}) << '\n'
-        << language.Format("SHA-1   %1$s", {file.checksums.sha1}) << '\n';
-  }
+  held.Later(out, [&language](const FileChecksums& sums) {
+    if (sums.file.crc32.empty()) {
+      return std::string();
+    }
+    return language.Format("CRC32   %1$s", {sums.file.crc32}) + '\n' +
+           language.Format("SHA-1   %1$s", {sums.file.sha1}) + '\n';
+  });
   out << language.Format("Images  %1$s", {Num(file.imageCount)}) << '\n';
 
   if (!file.looksLikeD88) {
@@ -90,7 +96,7 @@ std::string Aligned(const std::string& text, std::size_t columns, bool right) {
 }
 
 void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Language& language,
-                     std::ostream& out) {
+                     HeldReport& held, std::ostream& out) {
   const std::string offset = language.Format("offset");
   const std::string diskSize = language.Format("disk size");
   const std::string media = language.Format("media");
@@ -120,7 +126,9 @@ void WriteImageTable(d88::D88Reader& reader, const FileReport& file, const Langu
     out << line << Aligned(MediaText(reader.GetMediaType()), mediaColumns, false) << "  "
         << Aligned(WriteProtectText(reader.GetWriteProtect(), language), protectColumns, false)
         << "  " << ShiftJisToPrintable(reader.GetImageName()) << '\n';
-    WriteChecksums(file.imageChecksums[static_cast<std::size_t>(index)], 6, out);
+    const auto span = static_cast<std::size_t>(index);
+    held.Later(out,
+               [span](const FileChecksums& sums) { return ChecksumLine(sums.spans[span], 6); });
   }
 }
 
@@ -284,7 +292,7 @@ void WriteOutputs(const OutputReports& outputs, const FileReport& file, const La
     if (!output.written) {
       continue;  // no bytes to tell of
     }
-    WriteChecksums(output.checksums, 4, out);
+    out << ChecksumLine(output.checksums, 4);
     for (const OutputGroup& group : output.groups) {
       out << Wrap("    " + GroupWords(group, language), 8, width) << '\n';
     }
@@ -431,8 +439,11 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const Language& language = options.language;
   const FileReport file = InspectFile(reader, fileName, options.advice);
+  // Hashed on threads of their own while the tracks are walked here.
+  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
   const OutputReports outputs = InspectOutputs(reader);
-  CountingStream counted(target);
+  HeldReport held(target, *pending, file.imageSpans.size());
+  CountingStream counted(held.Stream());
   std::ostream& out = counted.Stream();
   TrackBudget budget(counted, options.maxBytes, file.size);
 
@@ -440,8 +451,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   // sectors; the later sections take what the walk found from them, and
   // read the sectors again where they need them (WalkedTrack).
   const std::size_t width = options.lineColumns;
-  WriteFile(fileName, file, language, width, out);
-  WriteImageTable(reader, file, language, out);
+  WriteFile(fileName, file, language, width, held, out);
+  WriteImageTable(reader, file, language, held, out);
   std::vector<WalkedImage> walked;
   {
     ListedSectors listed(reader);
@@ -483,6 +494,8 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
                 0, width)
         << '\n';
   }
+  // Every byte is read once the checksums are in.
+  held.Release();
   if (options.lateProblems) {
     for (const Finding& problem : options.lateProblems()) {
       out << '\n' << Wrap(Words(problem, language), 0, width) << '\n';

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "inspect/checksum.h"
+#include "inspect/held_report.h"
+#include "inspect/report_parts.h"
 
 namespace {
 
@@ -100,6 +104,63 @@ TEST(ChecksumThreadTest, PiecesGoRoundWithoutLoss) {
   const Checksums sums = thread.Finish();
   EXPECT_EQ(sums.crc32, "dc25bfbc");
   EXPECT_EQ(sums.sha1, "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+// The report held back while its file is hashed: nothing goes out before the
+// checksums are in; then each place holds its checksum, the text around it
+// stays as written, and a count of the bytes on the way is the count of what
+// went out. Past HELD_LIMIT the report goes out at once, and a place after
+// that is written with its checksum straight away. The file is "abc", whose
+// digests are published ones.
+TEST(HeldReportTest, PlacesHoldTheChecksumsOnceTheyAreIn) {
+  if (!inspect::HaveChecksums()) {
+    GTEST_SKIP() << "this build computes no checksums";
+  }
+  const std::string abc = "abc";
+  const std::string crc = "352441c2";
+  const std::string sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+  const std::string filler(inspect::HELD_LIMIT, 'x');
+  for (const bool pastTheLimit : {false, true}) {
+    SCOPED_TRACE(pastTheLimit ? "past the limit" : "within the limit");
+    inspect::PendingChecksums pending(
+        [&](std::int64_t at, std::uint8_t* buffer, std::int32_t length) {
+          const auto count = std::min<std::int64_t>(length, 3 - at);
+          std::memcpy(buffer, abc.data() + at, static_cast<std::size_t>(count > 0 ? count : 0));
+          return static_cast<std::int32_t>(count > 0 ? count : 0);
+        },
+        3, {ByteSpan{0, 3}});
+    std::ostringstream target;
+    std::string expected;
+    std::uint64_t counted = 0;
+    {
+      inspect::HeldReport held(target, pending, 1);
+      inspect::CountingStream counting(held.Stream());
+      std::ostream& out = counting.Stream();
+      const auto fileCrc = [](const inspect::FileChecksums& sums) { return sums.file.crc32; };
+      const auto imageSha = [](const inspect::FileChecksums& sums) {
+        return "<" + sums.spans[0].sha1 + ">";
+      };
+      out << "A ";
+      held.Later(out, fileCrc);
+      out << " B\n";
+      held.Later(out, imageSha);
+      expected = "A " + crc + " B\n<" + sha1 + ">";
+      if (pastTheLimit) {
+        out << filler;
+        held.Later(out, fileCrc);
+        expected += filler + crc;
+        EXPECT_EQ(target.str().size(), expected.size()) << "out once past the limit";
+      } else {
+        EXPECT_EQ(target.str(), "") << "held until the checksums are in";
+      }
+      out << " C";
+      expected += " C";
+      held.Release();
+      counted = counting.Count();
+    }
+    EXPECT_TRUE(target.str() == expected);
+    EXPECT_EQ(counted, expected.size());
+  }
 }
 
 }  // namespace

@@ -340,6 +340,34 @@ TEST_P(ImageTest, ReadFileBytesReadsAnyBytesUpToTheEnd) {
   EXPECT_EQ(reader.ReadFileBytes(0, &byte, 1), 0);
 }
 
+// A second reader of the same file or memory reads on its own: interleaved
+// reads at far apart offsets give each reader its own bytes, and it indexes
+// the same images. Nothing open, nothing to open again.
+TEST_P(ImageTest, OpenSameReadsTheSameBytesOnItsOwn) {
+  const Bytes file = BuildD88({Named("A"), Named("B"), Named("C")});
+  const auto size = static_cast<std::int64_t>(file.size());
+  ASSERT_TRUE(OpenBytes(file));
+  d88::D88Reader second(4096);
+  ASSERT_TRUE(second.OpenSame(reader));
+  EXPECT_EQ(second.GetImageCount(), 3);
+  EXPECT_EQ(second.GetFileSize(), size);
+  for (std::int64_t at = 0; at < size; at += 1000) {
+    const std::int64_t far = size - 1 - at;
+    std::uint8_t mine = 0;
+    std::uint8_t theirs = 0;
+    ASSERT_EQ(reader.ReadFileBytes(at, &mine, 1), 1);
+    ASSERT_EQ(second.ReadFileBytes(far, &theirs, 1), 1);
+    EXPECT_EQ(mine, file[static_cast<std::size_t>(at)]) << at;
+    EXPECT_EQ(theirs, file[static_cast<std::size_t>(far)]) << far;
+  }
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(second.ReadFileBytes(0, nullptr, 0), 0);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(second.ReadFileBytes(size - 1, &byte, 1), 1) << "still open after the first closes";
+  EXPECT_FALSE(second.OpenSame(reader));
+  EXPECT_EQ(second.GetImageCount(), 0);
+}
+
 // ----------------------------------------------------------------------------
 // Bytes in memory.
 
