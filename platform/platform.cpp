@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -241,6 +242,48 @@ bool ReplacementFile::WriteZeros(std::size_t size) {
   return true;
 }
 
+std::int64_t ReplacementFile::ReadBack(std::int64_t offset, void* bytes, std::size_t size) {
+  if (handle == nullptr || !error.empty() || offset < 0) {
+    if (error.empty()) {
+      Fail(handle == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    }
+    return -1;
+  }
+  // A read at an offset moves a synchronous handle's position: it is put
+  // back where the next write goes.
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(static_cast<HANDLE>(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    Fail(static_cast<int>(GetLastError()));
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const auto at = static_cast<std::uint64_t>(offset) + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(handle), static_cast<char*>(bytes) + done, piece, &got,
+                  &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      Fail(static_cast<int>(GetLastError()));
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += got;
+  }
+  if (!SetFilePointerEx(static_cast<HANDLE>(handle), position, nullptr, FILE_BEGIN)) {
+    Fail(static_cast<int>(GetLastError()));
+    return -1;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 bool ReplacementFile::Finish() {
   if (handle == nullptr) {
     return error.empty() ? Fail(ERROR_INVALID_HANDLE) : false;
@@ -309,7 +352,7 @@ bool ReplacementFile::Create(const std::string& path) {
   target = ResolveLinks(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryName(target, attempt);
-    const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file >= 0) {
       descriptor = file;
       temporary = name;
@@ -417,6 +460,32 @@ bool ReplacementFile::WriteZeros(std::size_t size) {
     return Fail(errno);
   }
   return true;
+}
+
+std::int64_t ReplacementFile::ReadBack(std::int64_t offset, void* bytes, std::size_t size) {
+  if (descriptor < 0 || !error.empty() || offset < 0) {
+    if (error.empty()) {
+      Fail(descriptor < 0 ? EBADF : EINVAL);
+    }
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor, static_cast<char*>(bytes) + done, size - done,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail(errno);
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
 }
 
 bool ReplacementFile::Finish() {

@@ -94,6 +94,12 @@ class ReplacementFile {
   // Appends `size` zero bytes, as a hole on POSIX systems (a sparse file
   // stays sparse where it was); false at the first failure.
   bool WriteZeros(std::size_t size);
+  // Reads up to `size` bytes at `offset` of what is written so far into
+  // `bytes`, so that a piece can be checked as soon as it is written: the
+  // count read, fewer where what is written ends (a hole at the end is part
+  // of the file only once Finish is done), -1 on a failure (the reason in
+  // Error()). Where the next write goes does not change.
+  std::int64_t ReadBack(std::int64_t offset, void* bytes, std::size_t size);
   // Flushes the written bytes to the disk and closes the temporary file;
   // false when either fails.
   bool Finish();

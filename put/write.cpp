@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "platform/platform.h"
 #include "put/in_memory.h"
@@ -15,7 +16,7 @@ namespace put {
 namespace {
 
 // Read and written in pieces of this size: memory stays flat for any disk.
-constexpr std::int32_t CHUNK_SIZE = 1024 * 1024;
+constexpr std::int32_t CHUNK_SIZE = 128 * 1024;
 
 WriteResult Failure(WriteFailure::Kind kind, const std::string& path, const std::string& reason) {
   WriteResult result;
@@ -64,10 +65,15 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
   }
   // Each digest takes a thread of its own, so that this one only reads,
-  // copies and writes: a chunk is read into the old digest's piece, copied
-  // into the new digest's piece, the changes patched in there and written.
+  // copies, writes and reads back: a chunk is read into the old digest's
+  // piece, copied into the new digest's piece, the changes patched in there,
+  // written, and read back at once and compared byte for byte with what was
+  // written. Chunks of zeros may be holes, which are part of the file only
+  // once it is finished: they are read back then.
   inspect::ChecksumThread old(CHUNK_SIZE);  // the disk file's bytes, hashed in this one read
   inspect::ChecksumThread written(CHUNK_SIZE);
+  const std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[CHUNK_SIZE]);
+  std::vector<inspect::ByteSpan> zeros;
   auto change = plan.changes.begin();
   for (std::int64_t at = 0; at < size;) {
     std::uint8_t* const read = old.Next();
@@ -87,8 +93,26 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
       chunk[change->offset - at] = change->to;
     }
     written.Put(length);
-    if (!Append(replacement, chunk, length)) {
-      return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+    if (AllZero(chunk, length)) {
+      if (!replacement.WriteZeros(length)) {
+        return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+      }
+      if (!zeros.empty() && zeros.back().end == at) {
+        zeros.back().end = at + got;
+      } else {
+        zeros.push_back(inspect::ByteSpan{at, at + got});
+      }
+    } else {
+      if (!replacement.Write(chunk, length)) {
+        return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+      }
+      const std::int64_t again = replacement.ReadBack(at, back.get(), length);
+      if (again < 0) {
+        return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+      }
+      if (again != got || std::memcmp(back.get(), chunk, length) != 0) {
+        return Failure(WriteFailure::Kind::READ_BACK_DIFFERS, target.path, "");
+      }
     }
     at += got;
   }
@@ -105,36 +129,26 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   result.before = old.Finish();
   result.after = written.Finish();
 
-  // Read back: the temporary file holds what was written.
+  // The finished file: as long as the disk file, its zeros read back as
+  // zeros, and extracting from it gives what the plan says.
   {
     d88::D88Reader check;
     if (!check.Open(replacement.TemporaryPath().c_str())) {
       return Failure(WriteFailure::Kind::SYSTEM, target.path,
                      std::strerror(errno != 0 ? errno : EIO));
     }
-    // Compared byte for byte with the disk file's bytes, the changes patched
-    // in again: no hash of the whole file a third time.
-    const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
-    const std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[CHUNK_SIZE]);
-    auto again = plan.changes.begin();
-    bool same = true;
-    std::int64_t at = 0;
-    while (same) {
-      const std::int32_t got = check.ReadFileBytes(at, back.get(), CHUNK_SIZE);
-      if (got <= 0) {
-        break;
+    bool same = check.GetFileSize() == size;
+    for (const inspect::ByteSpan& span : zeros) {
+      for (std::int64_t at = span.offset; same && at < span.end; at += CHUNK_SIZE) {
+        const auto want =
+            static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, span.end - at));
+        same = check.ReadFileBytes(at, back.get(), want) == want &&
+               AllZero(back.get(), static_cast<std::size_t>(want));
       }
-      same = at + got <= size && reader.ReadFileBytes(at, chunk.get(), got) == got;
-      for (; same && again != plan.changes.end() && again->offset < at + got; ++again) {
-        chunk[again->offset - at] = again->to;
-      }
-      same = same && std::memcmp(chunk.get(), back.get(), static_cast<std::size_t>(got)) == 0;
-      at += got;
     }
-    if (!same || at != size) {
+    if (!same) {
       return Failure(WriteFailure::Kind::READ_BACK_DIFFERS, target.path, "");
     }
-    // Extracting again gives what the plan says.
     const std::int32_t differing = FirstFileDiffering(check, plan);
     if (differing >= 0) {
       WriteResult failed = Failure(WriteFailure::Kind::EXTRACTED_DIFFER, target.path, "");

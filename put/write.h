@@ -52,10 +52,11 @@ struct WriteResult {
 // file must not exist (then it is refused with EEXIST); in place, the
 // original's permission bits are kept and, when `target.backupPath` does not
 // exist, a copy of the original is committed there first. The temporary
-// file, read back, must hold the disk file's bytes with the changes (compared
-// byte for byte), and extracting from it must give plan.after. The disk
-// file is read once for the copy and both checksums (`before`, `after`), and
-// once more for the comparison. `reader` is closed before anything is
+// file, read back, must hold the disk file's bytes with the changes (each
+// piece compared byte for byte with what was written, as soon as it is
+// written; pieces of zeros once the file is finished), and extracting from
+// it must give plan.after. The disk file is read once, for the copy and both
+// checksums (`before`, `after`). `reader` is closed before anything is
 // committed.
 WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
                       const Target& target);
