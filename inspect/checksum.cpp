@@ -189,6 +189,9 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
                            const std::vector<ByteSpan>& spans) {
   FileChecksums sums;
   std::vector<Checksummer> digests(spans.size());
+  // A span of the whole file (a file of one image) has the file's digests:
+  // its bytes are hashed once.
+  const auto whole = [size](const ByteSpan& span) { return span.offset == 0 && span.end == size; };
   ChecksumThread file(PIECE_SIZE);
   std::size_t span = 0;
   for (std::int64_t at = 0; at < size;) {
@@ -205,15 +208,15 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
     for (std::size_t j = span; j < spans.size() && spans[j].offset < end; ++j) {
       const std::int64_t from = std::max(at, spans[j].offset);
       const std::int64_t to = std::min(end, spans[j].end);
-      if (to > from) {
+      if (to > from && !whole(spans[j])) {
         digests[j].Add(bytes + (from - at), static_cast<std::size_t>(to - from));
       }
     }
     at = end;
   }
   sums.file = file.Finish();
-  for (Checksummer& digest : digests) {
-    sums.spans.push_back(digest.Finish());
+  for (std::size_t j = 0; j < spans.size(); ++j) {
+    sums.spans.push_back(whole(spans[j]) ? sums.file : digests[j].Finish());
   }
   return sums;
 }

@@ -35,8 +35,9 @@ Checksums Of(const std::vector<std::uint8_t>& bytes, std::int64_t from, std::int
 }
 
 // Many pieces (more than are ever in flight), reads shorter than asked,
-// spans across pieces, empty and cut at the end, and a read that fails
-// before the end: every digest is of exactly its bytes as read.
+// spans across pieces, empty, cut at the end and of the whole file, and a
+// read that fails before the end: every digest is of exactly its bytes as
+// read.
 TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
   if (!inspect::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
@@ -44,7 +45,8 @@ TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
   const std::vector<std::uint8_t> file = Pattern(3 * 1024 * 1024 + 77);
   const auto size = static_cast<std::int64_t>(file.size());
   const std::vector<ByteSpan> spans = {{0, 688},           {688, 1000000}, {1000000, 1000000},
-                                       {1000000, 2500001}, {0, 0},         {2500001, size}};
+                                       {1000000, 2500001}, {0, 0},         {2500001, size},
+                                       {0, size}};
   struct Case {
     const char* name;
     std::int32_t mostPerRead;  // a read gives at most this many bytes
