@@ -14,6 +14,9 @@ Checksums Zeros() { return Checksums{std::string(8, '0'), std::string(40, '0')};
 HeldReport::HeldReport(std::ostream& target, PendingChecksums& pending, std::size_t imageCount)
     : target(target), pending(pending), holding(HaveChecksums()), buffer(*this), stream(&buffer) {
   if (holding) {
+    // Taken whole at once: it is not copied as it grows, and the system
+    // gives it pages only as they are written.
+    held.reserve(HELD_LIMIT);
     sample.file = Zeros();
     sample.spans.assign(imageCount, Zeros());
   } else {
@@ -61,9 +64,6 @@ std::streamsize HeldReport::Put(const char* text, std::streamsize size) {
   }
   if (!holding) {
     return target.rdbuf()->sputn(text, size);
-  }
-  if (held.capacity() == 0) {
-    held.reserve(HELD_LIMIT);
   }
   held.append(text, static_cast<std::size_t>(size));
   return size;

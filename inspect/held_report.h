@@ -21,7 +21,7 @@
 
 namespace inspect {
 
-inline constexpr std::size_t HELD_LIMIT = std::size_t{8} * 1024 * 1024;
+inline constexpr std::size_t HELD_LIMIT = std::size_t{6} * 1024 * 1024;
 
 class HeldReport {
  public:
