@@ -299,8 +299,9 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 }
 
 std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report) {
-  // The second reader reads nothing but pieces larger than its window, which
-  // go straight to the caller's buffer.
+  // Images follow one another without overlapping: their spans are in file
+  // order, as ChecksumFile takes them. The second reader reads nothing but
+  // pieces larger than its window, which go straight to the caller's buffer.
   constexpr std::int32_t SMALL_WINDOW = 4096;
   auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
   const std::int64_t size = HaveChecksums() ? report.size : -1;
