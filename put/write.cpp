@@ -15,7 +15,9 @@ namespace put {
 
 namespace {
 
-// Read and written in pieces of this size: memory stays flat for any disk.
+// Read and written in pieces of this size: memory stays flat for any disk,
+// and a piece stays in the processor's cache between its copy, its write,
+// its read back and its digests (1 MiB pieces were no quicker).
 constexpr std::int32_t CHUNK_SIZE = 128 * 1024;
 
 WriteResult Failure(WriteFailure::Kind kind, const std::string& path, const std::string& reason) {
