@@ -3,7 +3,7 @@
 // drawn, and filled into their slots as they come.
 
 import { el, pause } from './dom.js';
-import { isWritten } from './report.js';
+import { isWritten } from './report_data.js';
 import { state, Stale } from './state.js';
 import { setStatus } from './status.js';
 import { tr } from './words.js';

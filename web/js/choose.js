@@ -1,14 +1,16 @@
 // Choosing disk files: one D88 file, or two (disk A and disk B, joined as
 // `cat A.d88 B.d88` joins them), read into the module and shown; or the
-// sample disk from the page's own folder.
+// sample disk from the page's own folder. Only main.js imports this: it
+// calls on the other modules, never they on it.
 
 import { computeSums } from './checksums.js';
 import { $, bytesText, nextFrame } from './dom.js';
+import { chooseEdits, noEdits, sortChoice } from './put.js';
 import { render } from './report.js';
+import { restartModule } from './restart.js';
 import { state, Stale, UserError } from './state.js';
 import { clearError, setStatus, showError } from './status.js';
-import { chooseEdits, noEdits, sortChoice } from './put.js';
-import { dropDisk, inspectDisk, loadModule, readIntoModule } from './wasm.js';
+import { dropDisk, inspectDisk, readIntoModule } from './wasm.js';
 import { listText, tr, trn } from './words.js';
 
 // The disk file lives in the module's memory while it is shown. 256 MiB is
@@ -121,20 +123,6 @@ export async function trySample() {
     button.disabled = !state.module;
   }
   if (file) readDisk([file]);
-}
-
-export function enableChoice(enabled) {
-  $('files').disabled = !enabled;
-  $('sample').disabled = !enabled;
-}
-
-// After the module stopped (out of memory, say): a new instance for the
-// next disk. The bytes in the old one are gone with it.
-export function restartModule() {
-  state.module = null;
-  state.disk = null;
-  enableChoice(false);
-  loadModule().then(() => enableChoice(true), () => {});
 }
 
 // Disk files, edited output files (KUV01.BIN..KUV05.BIN) and sector patches

@@ -1,5 +1,5 @@
 // Small helpers of the page's drawing: elements, numbers and sizes in words,
-// boxes that scroll sideways, waiting for the next frame.
+// boxes that scroll sideways, downloads, waiting for the next frame.
 
 import { tr, trn } from './words.js';
 
@@ -71,6 +71,18 @@ export function markScrolling(within) {
     const hint = box.previousElementSibling;
     if (hint && hint.classList.contains('scroll-hint')) hint.hidden = !wider;
   }
+}
+
+// Offers `bytes` (or the array of byte ranges that follow one another) as
+// the file `name`.
+export function download(name, bytes, type) {
+  const parts = Array.isArray(bytes) ? bytes : [bytes];
+  const url = URL.createObjectURL(new Blob(parts, { type: type || 'application/octet-stream' }));
+  const link = el('a', { href: url, download: name, hidden: '' });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 export function nextFrame() {

@@ -4,7 +4,7 @@
 import { $, code, el, fill, scrollHintText } from './dom.js';
 import { planPut } from './put.js';
 import { render } from './report.js';
-import { restartModule } from './choose.js';
+import { restartModule } from './restart.js';
 import { state } from './state.js';
 import { setStatus, showError } from './status.js';
 import { catalogFor, dropDisk, inspectDisk } from './wasm.js';

@@ -3,14 +3,17 @@
 // says about the disk comes from the module's JSON report (docs/json-report.md)
 // and its texts; the five files are the module's too. The page's modules read
 // and join the chosen files (choose.js), draw the report (report.js and its
-// views), download the files, compute checksums of bytes (checksums.js), and
-// speak the user's language with the catalog compiled into the module
-// (words.js, language.js). This one wires the page's events.
+// views, which read it in report_data.js), download the files, compute
+// checksums of bytes (checksums.js), load the module anew after it stopped
+// (restart.js), and speak the user's language with the catalog compiled into
+// the module (words.js, language.js). They import one another in no circle
+// (web/test/import_graph.js checks). This one wires the page's events.
 
-import { choose, choosePatch, enableChoice, readDisk, trySample } from './choose.js';
+import { choose, choosePatch, readDisk, trySample } from './choose.js';
 import { $, markScrolling } from './dom.js';
 import { LANGUAGE_KEY, preferredLanguage, setLanguage } from './language.js';
 import { downloadZip } from './outputs.js';
+import { enableChoice } from './restart.js';
 import { state } from './state.js';
 import { setStatus, showError } from './status.js';
 import { loadModule } from './wasm.js';

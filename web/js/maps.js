@@ -3,7 +3,7 @@
 // track pointed at or moved to below each map.
 
 import { $, el, escapeMarkup, hex, markScrolling, scroller, svg } from './dom.js';
-import { imageLines } from './problems.js';
+import { imageLines } from './report_data.js';
 import { tr, trn } from './words.js';
 
 const CYLINDERS_PER_BAND = 41;

@@ -2,8 +2,8 @@
 // checksums and its download; and all of them in a zip.
 
 import { sumsSlot } from './checksums.js';
-import { $, bytesText, code, el } from './dom.js';
-import { isWritten, wrongDisks } from './report.js';
+import { $, bytesText, code, download, el } from './dom.js';
+import { isWritten, wrongDisks } from './report_data.js';
 import { state } from './state.js';
 import { setStatus } from './status.js';
 import { listText, tr, trn } from './words.js';
@@ -69,18 +69,6 @@ export function renderOutputs(report, outputs) {
     card.append(heading, stateLine, bar, lines, sumsSlot('output-' + index, output.file), button);
     list.append(card);
   });
-}
-
-// Offers `bytes` (or the array of byte ranges that follow one another) as
-// the file `name`.
-export function download(name, bytes, type) {
-  const parts = Array.isArray(bytes) ? bytes : [bytes];
-  const url = URL.createObjectURL(new Blob(parts, { type: type || 'application/octet-stream' }));
-  const link = el('a', { href: url, download: name, hidden: '' });
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 export function downloadZip() {

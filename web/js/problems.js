@@ -2,25 +2,12 @@
 // problem on one line.
 
 import { $, code, el } from './dom.js';
+import { imageLines } from './report_data.js';
 import { trn } from './words.js';
 
 // At most this many lines in the Problems section: a crafted file can have
 // thousands of tracks, each with a problem of its own.
 const MAX_PROBLEM_LINES = 200;
-
-// The image's lines, as the report gives them: its own problems, then for
-// each run of tracks that say the same (its "track_runs") the problems and
-// then, with `notes`, the notes of its first track, each after its label.
-export function imageLines(image, notes) {
-  const lines = image.problems.map((problem) => image.line_label + ' ' + problem.text);
-  const tracks = new Map(image.tracks.map((track) => [track.track, track]));
-  for (const run of image.track_runs) {
-    const track = tracks.get(run.first);
-    for (const problem of track.problems) lines.push(run.label + ' ' + problem.text);
-    if (notes) for (const note of track.notes) lines.push(run.note_label + ' ' + note.text);
-  }
-  return lines;
-}
 
 // The file's problems, then each image's under its name; at most
 // MAX_PROBLEM_LINES lines in all.

@@ -6,9 +6,8 @@
 // files when two were chosen, each cut back at its own end), the sector
 // patch and the BPS patch.
 
-import { restartModule } from './choose.js';
-import { $, bytesText, code, el, fill } from './dom.js';
-import { download } from './outputs.js';
+import { $, bytesText, code, download, el, fill } from './dom.js';
+import { restartModule } from './restart.js';
 import { state, UserError } from './state.js';
 import { setStatus, showError } from './status.js';
 import { decoder, dropDisk, withCString } from './wasm.js';

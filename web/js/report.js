@@ -1,33 +1,18 @@
-// What the report says of the file as a whole, and the drawing of the whole
-// report: the warnings at the top, the file's facts, then each view
-// (outputs.js, images.js, problems.js, maps.js).
+// The drawing of the whole report: the warnings at the top, the file's
+// facts, then each view (outputs.js, images.js, problems.js, maps.js) and
+// the putting back (put.js). What the report says is read in report_data.js.
 
 import { sumsSlot } from './checksums.js';
-import { $, bytesText, code, el, markScrolling } from './dom.js';
+import { $, bytesText, code, download, el, markScrolling } from './dom.js';
 import { renderImages } from './images.js';
 import { renderMaps } from './maps.js';
-import { download, renderOutputs } from './outputs.js';
+import { renderOutputs } from './outputs.js';
 import { renderProblems } from './problems.js';
 import { renderPut } from './put.js';
+import { imagesIn, swapSplit, wrongDisks } from './report_data.js';
 import { state } from './state.js';
 import { setStatus } from './status.js';
 import { tr } from './words.js';
-
-// Whether ruraza writes the output at all: false for every output of a
-// file that ruraza refuses.
-export const isWritten = (output) => output.written;
-
-// The report's word on ruraza's runs reading the wrong disks, or null.
-export const wrongDisks = (report) => report.wrong_disks || null;
-
-// Where one chosen file of two images in the wrong order is cut to swap
-// them: the report's swap_at, image 1's offset. Null when the page offers
-// no such swap (the report gives none, or two files were chosen).
-export function swapSplit(report) {
-  const wrong = wrongDisks(report);
-  if (!wrong || wrong.swap_at === null || state.disk.files.length !== 1) return null;
-  return wrong.swap_at;
-}
 
 export function render() {
   const { report, outputs } = state.shown;
@@ -60,7 +45,7 @@ export function renderWarnings(report) {
       problem.text);
     warning.dataset.code = problem.code;
     if (problem.command) warning.append(' ', code(problem.command));
-    const split = wrong && problem.code === wrong.code ? swapSplit(report) : null;
+    const split = wrong && problem.code === wrong.code ? swapSplit(report, state.disk.files.length) : null;
     if (split !== null) {
       const button = el('button', { type: 'button', id: 'swap-download',
         text: tr('Swap the disks and download') });
@@ -83,13 +68,6 @@ export function downloadSwapped(split) {
     bytes.subarray(state.disk.pointer, state.disk.pointer + split)]);
   setStatus(() => tr('Gave %1$s, the disks of %2$s the other way round: choose it to see its ' +
     'five files.', name, from));
-}
-
-// The images that start in bytes [from, to) of the file, the part of it
-// that one chosen file gave, as "image 0 "NAME"".
-export function imagesIn(report, from, to) {
-  return report.images.filter((image) => image.span.start >= from && image.span.start < to)
-    .map((image) => image.label);
 }
 
 export function renderFile(report) {
