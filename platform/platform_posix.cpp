@@ -1,0 +1,244 @@
+// The POSIX systems' side of platform.h (the Emscripten build's too): file
+// descriptors and errno.
+
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "platform/platform_internal.h"
+
+namespace ruraza {
+
+std::string platform_internal::SystemMessage(int code) { return std::strerror(code); }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+bool ReplacementFile::Create(const std::string& path) {
+  Abandon();
+  error.clear();
+  target = ResolveLinks(path);
+  const int code =
+      platform_internal::CreateTemporary(target, EEXIST, [this](const std::string& name) {
+        const int file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0) {
+          return errno;
+        }
+        descriptor = file;
+        temporary = name;
+        return 0;
+      });
+  return code == 0 || Fail(code);
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat status {};
+  FileStamp stamp;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return stamp;
+  }
+  stamp.known = true;
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool MeasuresEmpty(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 &&
+         ((S_ISREG(status.st_mode) && status.st_size == 0) || S_ISCHR(status.st_mode));
+}
+
+int ReadAccessError(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    return errno;
+  }
+  close(file);
+  return 0;
+}
+
+int WriteAccessError(const std::string& path) {
+  return access(path.c_str(), W_OK) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+void ReportFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
+
+bool ReplacementFile::CopyPermissionsFrom(const std::string& path) {
+  struct stat status {};
+  if (descriptor < 0) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  if (stat(path.c_str(), &status) != 0) {
+    return Fail(errno);
+  }
+  if (fchmod(descriptor, status.st_mode & 07777) != 0) {
+    return Fail(errno);
+  }
+  return true;
+}
+
+bool ReplacementFile::Write(const void* bytes, std::size_t size) {
+  if (descriptor < 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  const char* at = static_cast<const char*>(bytes);
+#ifdef __linux__
+  // Where the bytes go, to start writing them out (below).
+  const off_t start = lseek(descriptor, 0, SEEK_CUR);
+  const std::size_t whole = size;
+#endif
+  while (size > 0) {
+    const ssize_t written = write(descriptor, at, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Fail(errno);
+    }
+    if (written == 0) {
+      return Fail(EIO);
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+#ifdef __linux__
+  // The disk starts writing them now, while the caller works on, so that
+  // Finish's fsync has little left to wait for. Only a hint: fsync reports
+  // any failure.
+  if (start >= 0) {
+    (void)sync_file_range(descriptor, start, static_cast<off_t>(whole), SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+  return true;
+}
+
+bool ReplacementFile::WriteZeros(std::size_t size) {
+  if (descriptor < 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  const off_t at = lseek(descriptor, 0, SEEK_CUR);
+  if (at < 0 || size > static_cast<std::size_t>(std::numeric_limits<off_t>::max() - at)) {
+    return Fail(at < 0 ? errno : EFBIG);
+  }
+  if (lseek(descriptor, static_cast<off_t>(size), SEEK_CUR) < 0) {
+    return Fail(errno);
+  }
+  return true;
+}
+
+std::int64_t ReplacementFile::ReadBack(std::int64_t offset, void* bytes, std::size_t size) {
+  if (descriptor < 0 || !error.empty() || offset < 0) {
+    if (error.empty()) {
+      Fail(descriptor < 0 ? EBADF : EINVAL);
+    }
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor, static_cast<char*>(bytes) + done, size - done,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      Fail(errno);
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool ReplacementFile::Finish() {
+  if (descriptor < 0) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  bool ok = error.empty();
+  // A hole at the end exists only once the file's length reaches past it.
+  if (ok) {
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(descriptor, end) != 0) {
+      ok = Fail(errno);
+    }
+  }
+  if (ok && fsync(descriptor) != 0) {
+    ok = Fail(errno);
+  }
+  if (close(descriptor) != 0 && ok) {
+    ok = Fail(errno);
+  }
+  descriptor = -1;
+  return ok;
+}
+
+bool ReplacementFile::Commit(bool overwrite) {
+  if (temporary.empty() || descriptor >= 0 || !error.empty()) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  if (overwrite) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      return Fail(errno);
+    }
+  } else {
+    // A hard link fails with EEXIST when the target exists, atomically;
+    // file systems without hard links fall back to a check and a rename.
+    if (link(temporary.c_str(), target.c_str()) == 0) {
+      unlink(temporary.c_str());
+    } else if (errno == EEXIST) {
+      return Fail(EEXIST);
+    } else {
+      struct stat status {};
+      if (lstat(target.c_str(), &status) == 0) {
+        return Fail(EEXIST);
+      }
+      if (rename(temporary.c_str(), target.c_str()) != 0) {
+        return Fail(errno);
+      }
+    }
+  }
+  temporary.clear();
+  // The rename itself reaches the disk with the folder. A file system that
+  // cannot flush a folder says EINVAL; its rename is as durable as it gets.
+  std::string folder = std::filesystem::u8path(target).parent_path().u8string();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    return Fail(errno);
+  }
+  const bool flushed = fsync(directory) == 0 || errno == EINVAL;
+  const int flushError = errno;
+  close(directory);
+  return flushed ? true : Fail(flushError);
+}
+
+void ReplacementFile::Abandon() {
+  if (descriptor >= 0) {
+    close(descriptor);
+    descriptor = -1;
+  }
+  if (!temporary.empty()) {
+    unlink(temporary.c_str());
+    temporary.clear();
+  }
+}
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
+}  // namespace ruraza
