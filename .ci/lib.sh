@@ -18,6 +18,42 @@ need_build() {
     { cmake -S . -B build -DRURAZA_TESTS=ON && cmake --build build -j2; }
 }
 
+# configure_build DIR [OPTION...]: configures the build folder DIR from the top
+# of the clone, warnings as errors, with the cmake OPTIONs. $configure_with,
+# when set, runs the configure step (emcmake for the page's build).
+configure_build() {
+  local dir="$1"
+  shift
+  ${configure_with:-} cmake -S . -B "$dir" -DRURAZA_WERROR=ON "$@"
+}
+
+# build_and_test DIR [OPTION...]: configures DIR with the tests on (as
+# configure_build), builds everything and runs every test; a build that holds
+# no test fails. ctest takes its parallelism from CTEST_PARALLEL_LEVEL.
+build_and_test() {
+  local dir="$1"
+  shift
+  configure_build "$dir" -DRURAZA_TESTS=ON "$@"
+  cmake --build "$dir" -j2
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error
+}
+
+# What an install of the programs holds, relative to its prefix (usr/ in the
+# Debian package): the "programs" component, which every package carries.
+program_files=(
+  bin/ruraza bin/ruraza-inspect bin/ruraza-put
+  share/man/man1/ruraza.1.gz share/man/man1/ruraza-inspect.1.gz share/man/man1/ruraza-put.1.gz
+  share/man/ja/man1/ruraza.1.gz share/man/ja/man1/ruraza-inspect.1.gz
+  share/man/ja/man1/ruraza-put.1.gz
+  share/locale/ja/LC_MESSAGES/ruraza.mo
+  share/doc/ruraza/copyright share/doc/ruraza/changelog.gz
+)
+# And the library's, which only an install from source holds.
+library_files=(
+  lib/libd88.a include/d88/d88_reader.h include/d88/d88_layout.h include/d88/sector_address.h
+  lib/cmake/D88Reader/D88ReaderConfig.cmake lib/cmake/D88Reader/D88ReaderConfigVersion.cmake
+)
+
 # The version the build carries, as the programs print it.
 build_version() {
   local version
