@@ -101,15 +101,6 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 // once through `reader`.
 std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report);
 
-// `path` quoted for a POSIX shell, so that it stays one word and runs
-// nothing: as it is when it holds only characters no shell treats
-// specially, else in single quotes. A path that starts with '-' gets "./"
-// before it, so no command takes it for an option.
-std::string ShellQuotePath(const std::string& path);
-
-// `text` as a single-quoted PowerShell string, which expands nothing.
-std::string PowerShellQuote(const std::string& text);
-
 }  // namespace inspect
 
 #endif  // RURAZA_INSPECT_FILE_REPORT_H_

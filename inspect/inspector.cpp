@@ -5,8 +5,8 @@
 
 #include "d88/d88_reader.h"
 #include "inspect/report.h"
-#include "inspect/shift_jis.h"
 #include "platform/platform.h"
+#include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -15,6 +15,9 @@
 namespace inspect {
 
 namespace {
+
+using text::EscapeControls;
+using text::Language;
 
 constexpr char PROGRAM[] = "ruraza-inspect";
 

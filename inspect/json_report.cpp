@@ -16,12 +16,15 @@
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
-#include "inspect/shift_jis.h"
 #include "inspect/wording.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using text::Language;
+using text::ShiftJisToUtf8;
 
 // Text that is not valid UTF-8 (a file name, say) is written with U+FFFD in
 // place of the bytes that are not, so the document is always valid.

@@ -15,20 +15,20 @@
 
 #include "d88/d88_reader.h"
 #include "inspect/file_report.h"
-#include "inspect/language.h"
-#include "inspect/text_layout.h"
+#include "text/language.h"
+#include "text/layout.h"
 
 namespace inspect {
 
 struct ReportOptions {
   bool sectors = false;  // list every track's sectors
   // The words of the report. The programs write JSON in English.
-  Language language;
+  text::Language language;
   JoinAdvice advice = NativeJoinAdvice();
   // The report's size bound in bytes; 0 for the default, ReportSizeBound.
   std::uint64_t maxBytes = 0;
   // The text report's lines of words break at this many columns.
-  std::size_t lineColumns = LINE_COLUMNS;
+  std::size_t lineColumns = text::LINE_COLUMNS;
   // Problems of the run itself (file_changed_during_run), asked once the
   // report has read all it reads and reported last, beside the file's.
   std::function<std::vector<Finding>()> lateProblems;

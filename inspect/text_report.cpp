@@ -14,13 +14,21 @@
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
-#include "inspect/shift_jis.h"
-#include "inspect/text_layout.h"
 #include "inspect/wording.h"
+#include "text/layout.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using text::Columns;
+using text::EscapeControls;
+using text::Language;
+using text::Num;
+using text::PadColumns;
+using text::ShiftJisToPrintable;
+using text::Wrap;
 
 constexpr std::int32_t MAP_CYLINDERS_PER_ROW = 60;  // with the labels, 72 columns
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -11,11 +10,19 @@
 #include "extract/extraction.h"
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
-#include "inspect/shift_jis.h"
+#include "text/hex.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using text::Hex;
+using text::Language;
+using text::ListText;
+using text::Num;
+using text::ShiftJisToPrintable;
+using text::ShiftJisToUtf8;
 
 struct CodeRow {
   Code code;
@@ -82,12 +89,6 @@ static_assert(RowsInOrder(), "CODE_NAMES has one row for each code, in the enum'
 
 const CodeRow& RowOf(Code code) { return CODE_NAMES[static_cast<std::size_t>(code)]; }
 
-std::string Hex(std::int64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
-
 std::string List(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) {
@@ -96,24 +97,11 @@ std::string List(const std::vector<std::string>& items) {
   return text;
 }
 
-// "A", "A and B", "A, B and C".
-std::string JobList(const std::vector<std::string>& names, const Language& language) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) {
-      // The separators of a list: ", " between items, " and " before the last.
-      text += i + 1 == names.size() ? language.Format(" and ") : language.Format(", ");
-    }
-    text += names[i];
-  }
-  return text;
-}
-
 // "R3 (0x10), R4 (0x10)": sectors and a byte of theirs.
 std::string SectorBytes(const std::vector<Item>& items) {
   std::vector<std::string> said;
   for (const Item& item : items) {
-    said.push_back("R" + Num(item.a) + " (" + Hex(item.b, 2) + ")");
+    said.push_back("R" + Num(item.a) + " (" + Hex(static_cast<std::uint32_t>(item.b), 2) + ")");
   }
   return List(said);
 }
@@ -176,7 +164,7 @@ std::string FileWords(const Finding& f, const Language& language) {
           "the wrong disk.",
           {ShiftJisToPrintable(Name(f.names, 0)), Name(f.names, 1), Name(f.names, 2)});
     case Code::ONE_IMAGE: {
-      const std::string files = JobList(f.names, language);
+      const std::string files = ListText(f.names, language);
       if (f.command.empty()) {
         return language.Plural(
             "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
@@ -280,12 +268,12 @@ std::string ImageWords(const Finding& f, const Language& language) {
       return language.Format(
           "media type %1$s is none of 2D (0x00), 2DD (0x10), 2HD (0x20), 1D (0x30) "
           "and 1DD (0x40)",
-          {Hex(Value(v, 0), 2)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 2)});
     case Code::WRITE_PROTECT_UNKNOWN:
       return language.Format(
           "write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
           "(protected)",
-          {Hex(Value(v, 0), 2)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 2)});
     default:
       return "";
   }
@@ -298,7 +286,7 @@ std::string TrackWords(const Finding& f, const Language& language) {
       return language.Format(
           "offset %1$s has its top bit set: the track is "
           "not read",
-          {Hex(Value(v, 0), 8)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 8)});
     case Code::ENTRY_BEYOND_DISK_SIZE:
       if (Value(v, 0) >= std::int64_t{1} << 31) {
         return language.Format("not read: the image's disk size has its top bit set");
@@ -589,9 +577,7 @@ std::string MediaText(std::int32_t mediaType) {
   if (!name.empty()) {
     return name;
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType));
-  return text;
+  return Hex(static_cast<std::uint32_t>(mediaType), 2);
 }
 
 std::string WriteProtectText(std::int32_t value, const Language& language) {
@@ -601,9 +587,7 @@ std::string WriteProtectText(std::int32_t value, const Language& language) {
   if (value == WRITE_PROTECTED) {
     return language.Format("yes");
   }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
-  return language.Format("yes (%1$s)", {hex});
+  return language.Format("yes (%1$s)", {Hex(static_cast<std::uint32_t>(value), 2)});
 }
 
 }  // namespace inspect

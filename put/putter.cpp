@@ -11,11 +11,11 @@
 #include "d88/d88_reader.h"
 #include "extract/byte_sources.h"
 #include "inspect/file_report.h"
-#include "inspect/shift_jis.h"
 #include "platform/platform.h"
 #include "put/apply.h"
 #include "put/report.h"
 #include "put/share.h"
+#include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -25,8 +25,8 @@ namespace put {
 
 namespace {
 
-using inspect::EscapeControls;
-using inspect::Language;
+using text::EscapeControls;
+using text::Language;
 
 constexpr char PROGRAM[] = "ruraza-put";
 

@@ -18,10 +18,11 @@
 #include "inspect/disk_order.h"
 #include "inspect/file_report.h"
 #include "inspect/report.h"
-#include "inspect/shift_jis.h"
 #include "tests/d88_fixture.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
+#include "text/shell_quote.h"
+#include "text/shift_jis.h"
 
 namespace {
 
@@ -340,9 +341,8 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
   const std::string text = Flat(inspected.text.out);
   const std::size_t said = text.find("the disks are in the wrong order");
   EXPECT_LT(said, text.find("   #  offset"));
-  EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.first) + "\""))
-      << inspected.text.out;
-  EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.second) + "\""));
+  EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.first) + "\"")) << inspected.text.out;
+  EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.second) + "\""));
   // Every output is still complete: the files are read, from the wrong disks,
   // which the text report says of each.
   EXPECT_EQ(inspected.json.status, 0);
@@ -460,7 +460,7 @@ TEST(SwapCommandTest, WritesTheImagesTheOtherWayRound) {
       return Bytes(command.begin(), command.end());
     }());
     const std::string shell =
-        "cd " + inspect::ShellQuotePath(d88test::Utf8(work.Path())) + " && sh ./swap.sh";
+        "cd " + text::ShellQuotePath(d88test::Utf8(work.Path())) + " && sh ./swap.sh";
     ASSERT_EQ(std::system(shell.c_str()), 0);
     std::swap(images[0], images[1]);
     EXPECT_EQ(d88test::ReadFile(work / c.swappedName), d88test::Concat(images));
@@ -510,8 +510,8 @@ TEST(QuoteTest, NamesStayOneWordAndRunNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(inspect::ShellQuotePath(c.name), c.shell);
-    EXPECT_EQ(inspect::PowerShellQuote(c.name), c.powerShell);
+    EXPECT_EQ(text::ShellQuotePath(c.name), c.shell);
+    EXPECT_EQ(text::PowerShellQuote(c.name), c.powerShell);
   }
 }
 

@@ -379,7 +379,7 @@ TEST(PutRun, RoundTripProperty) {
     const int status =
         put::RunPut({"--from", d88test::Utf8(dir.Path()), "-o", d88test::Utf8(dir / "new.d88"),
                      d88test::Utf8(dir / "disk.d88")},
-                    inspect::Language(), out, err);
+                    text::Language(), out, err);
     ASSERT_EQ(status, 0) << out.str() << err.str();
     if (edited == disk.bytes) {
       EXPECT_FALSE(std::filesystem::exists(dir / "new.d88"));
