@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,7 +22,7 @@ using text::PowerShellQuote;
 using text::ShellQuotePath;
 using text::ShiftJisToUtf8;
 
-using ImageSpan = ByteSpan;  // of an image's bytes in the file
+using ImageSpan = digest::ByteSpan;  // of an image's bytes in the file
 
 std::string JoinCommand(JoinAdvice advice) {
   switch (advice) {
@@ -254,29 +253,6 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 
   report.imageSpans = spans;
   return report;
-}
-
-std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report) {
-  // Images follow one another without overlapping: their spans are in file
-  // order, as ChecksumFile takes them. The second reader reads nothing but
-  // pieces larger than its window, which go straight to the caller's buffer.
-  constexpr std::int32_t SMALL_WINDOW = 4096;
-  auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
-  const std::int64_t size = HaveChecksums() ? report.size : -1;
-  if (size >= 0 && second->OpenSame(reader)) {
-    return std::make_unique<PendingChecksums>(
-        [second](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
-          return second->ReadFileBytes(at, bytes, length);
-        },
-        size, report.imageSpans);
-  }
-  // PendingChecksums reads on the caller's thread when it cannot start one;
-  // no thread is started here, so that only one reads `reader`.
-  return std::make_unique<PendingChecksums>(
-      [&reader](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
-        return reader.ReadFileBytes(at, bytes, length);
-      },
-      size, report.imageSpans, PendingChecksums::NOW);
 }
 
 }  // namespace inspect

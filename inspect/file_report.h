@@ -8,13 +8,12 @@
 #define RURAZA_INSPECT_FILE_REPORT_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
 #include "d88/file_kind.h"
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -64,8 +63,10 @@ struct FileReport {
   std::int32_t imageCount = 0;
   // Where each image's bytes lie in the file, as its checksums take them:
   // from its offset for its disk size, cut at the end of the file (0..0 for
-  // an image whose header can no longer be read).
-  std::vector<ByteSpan> imageSpans;
+  // an image whose header can no longer be read). Images follow one
+  // another without overlapping: the spans are in file order, as
+  // digest::StartChecksums takes them.
+  std::vector<digest::ByteSpan> imageSpans;
   // The file holds at least one image, and image 0's media type and
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look
@@ -90,16 +91,8 @@ struct FileReport {
 // Reports on the file called `fileName` that is open in `reader` (it
 // selects images; the selection is left to the caller); commands in the
 // problems name that file. Reads the image headers and the file's first
-// bytes; the checksums are StartChecksums'.
+// bytes; the checksums are digest::StartChecksums'.
 FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice);
-
-// Starts computing the checksums of the whole file open in `reader` and of
-// each image's bytes (`report.imageSpans`, in that order), reading every
-// byte once on threads of their own through a second reader of the same
-// file (D88Reader::OpenSame): `reader` stays the caller's to walk with
-// meanwhile. Where the file cannot be opened again, they are computed at
-// once through `reader`.
-std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report);
 
 }  // namespace inspect
 

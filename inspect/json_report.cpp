@@ -23,6 +23,9 @@ namespace inspect {
 
 namespace {
 
+using digest::ByteSpan;
+using digest::FileChecksums;
+using digest::PendingChecksums;
 using text::Language;
 using text::ShiftJisToUtf8;
 
@@ -619,7 +622,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
                      const ReportOptions& options, std::ostream& target) {
   const FileReport file = InspectFile(reader, fileName, options.advice);
   // Hashed on threads of their own while the tracks are walked here.
-  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
+  const std::unique_ptr<PendingChecksums> pending = digest::StartChecksums(reader, file.imageSpans);
   const OutputReports outputs = InspectOutputs(reader);
   HeldReport held(target, *pending, file.imageSpans.size());
   CountingStream counted(held.Stream());

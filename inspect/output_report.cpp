@@ -8,6 +8,8 @@ namespace inspect {
 
 namespace {
 
+using digest::ChecksumsOf;
+
 using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "digest/checksum.h"
 #include "extract/byte_sources.h"
 #include "extract/extraction.h"
-#include "inspect/checksum.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -58,7 +58,7 @@ struct OutputReport {
   // The whole slice lies within the bytes its own run read in full.
   bool complete = false;
   ruraza::OutputBytes bytes;        // the file as ruraza writes it
-  Checksums checksums;              // of `bytes`
+  digest::Checksums checksums;      // of `bytes`
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
   std::vector<OutputGroup> groups;  // the same, grouped
   std::vector<d88::RunPiece> run;   // every piece the run asked for

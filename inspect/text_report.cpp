@@ -22,6 +22,9 @@ namespace inspect {
 
 namespace {
 
+using digest::Checksums;
+using digest::FileChecksums;
+using digest::PendingChecksums;
 using text::Columns;
 using text::EscapeControls;
 using text::Language;
@@ -448,7 +451,7 @@ bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
   const Language& language = options.language;
   const FileReport file = InspectFile(reader, fileName, options.advice);
   // Hashed on threads of their own while the tracks are walked here.
-  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
+  const std::unique_ptr<PendingChecksums> pending = digest::StartChecksums(reader, file.imageSpans);
   const OutputReports outputs = InspectOutputs(reader);
   HeldReport held(target, *pending, file.imageSpans.size());
   CountingStream counted(held.Stream());

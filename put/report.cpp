@@ -67,7 +67,7 @@ Json SectorJson(const SectorFacts& sector) {
               {"status", sector.status}};
 }
 
-Json ChecksumsJson(const inspect::Checksums& sums) {
+Json ChecksumsJson(const digest::Checksums& sums) {
   if (sums.sha1.empty()) {
     return Json();
   }

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "put/apply.h"
 #include "put/plan.h"
 #include "put/share.h"
@@ -24,7 +24,7 @@ struct PutReport {
   std::string diskPath;  // as given
   std::string fromDir;   // as given; empty for the current folder
   Plan plan;
-  inspect::Checksums before;  // of the disk file
+  digest::Checksums before;  // of the disk file
   // Whether a write was asked for (-o or --in-place, without --check), where
   // to, and what it did: when written, `write.ok` holds.
   bool writeAsked = false;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "inspect/disk_order.h"
 #include "inspect/file_report.h"
 #include "inspect/report.h"
@@ -680,7 +680,7 @@ TEST(CauseTest, AMissingImage) {
 
 // CRC32 and SHA-1 of known bytes, as every build must give them.
 TEST(ChecksumTest, KnownValues) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   struct Case {
@@ -695,15 +695,15 @@ TEST(ChecksumTest, KnownValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    const inspect::Checksums sums =
-        inspect::ChecksumsOf(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    const digest::Checksums sums =
+        digest::ChecksumsOf(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
     EXPECT_EQ(sums.crc32, c.crc32);
     EXPECT_EQ(sums.sha1, c.sha1);
   }
 }
 
 void ExpectChecksumsOf(const Json& object, const Bytes& bytes) {
-  const inspect::Checksums sums = inspect::ChecksumsOf(bytes.data(), bytes.size());
+  const digest::Checksums sums = digest::ChecksumsOf(bytes.data(), bytes.size());
   EXPECT_EQ(object["crc32"], sums.crc32);
   EXPECT_EQ(object["sha1"], sums.sha1);
 }
@@ -712,7 +712,7 @@ void ExpectChecksumsOf(const Json& object, const Bytes& bytes) {
 // from its offset for its disk size (the last one cut at the end of the
 // file), and each output as ruraza writes it. Both forms show them.
 TEST(ChecksumTest, OfTheFileEachImageAndEachOutput) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   const ImageSpec a = Disk("GAME A");
