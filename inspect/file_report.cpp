@@ -1,7 +1,6 @@
 #include "inspect/file_report.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -110,6 +109,11 @@ Finding OutOfOrderFinding(const std::string& fileName, const std::string& first,
   return finding;
 }
 
+// The verdict gives `reason`.
+bool Says(const d88::FileVerdict& verdict, d88::VerdictReason reason) {
+  return std::find(verdict.reasons.begin(), verdict.reasons.end(), reason) != verdict.reasons.end();
+}
+
 }  // namespace
 
 JoinAdvice NativeJoinAdvice() {
@@ -120,48 +124,8 @@ JoinAdvice NativeJoinAdvice() {
 #endif
 }
 
-FileVerdict JudgeFile(d88::D88Reader& reader) {
-  FileVerdict verdict;
-  const std::int32_t imageCount = reader.GetImageCount();
-  // Image 0 starts the file: its header is the file's first bytes.
-  std::array<std::uint8_t, d88::IMAGE_HEADER_SIZE> start{};
-  const std::int32_t got = reader.ReadFileBytes(0, start.data(), d88::IMAGE_HEADER_SIZE);
-  verdict.foreign =
-      d88::SniffForeignKind(start.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-  const bool archive = d88::IsArchive(verdict.foreign);
-
-  std::vector<Code>& reasons = verdict.reasons;
-  if (imageCount == 0) {
-    reasons.push_back(Code::NO_IMAGE);
-  }
-  if (verdict.foreign != d88::ForeignKind::NONE) {
-    reasons.push_back(archive ? Code::ARCHIVE_FILE : Code::OTHER_FILE_TYPE);
-  }
-  if (imageCount > 0) {
-    if (!reader.SelectImage(0)) {
-      reasons.push_back(Code::HEADER_UNREADABLE);
-    } else {
-      const auto diskSize = static_cast<std::uint32_t>(reader.GetDiskSize());
-      if (diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-        reasons.push_back(Code::DISK_SIZE_BELOW_HEADER);
-      }
-      if (!d88::IsKnownMediaType(reader.GetMediaType())) {
-        reasons.push_back(Code::MEDIA_TYPE_UNKNOWN);
-      }
-      if (!d88::IsKnownWriteProtect(reader.GetWriteProtect())) {
-        reasons.push_back(Code::WRITE_PROTECT_UNKNOWN);
-      }
-      if (diskSize > MAX_PLAUSIBLE_DISK_SIZE) {
-        reasons.push_back(Code::DISK_SIZE_IMPLAUSIBLE);
-      }
-    }
-  }
-  verdict.looksLikeD88 = reasons.empty();
-  verdict.written = !ruraza::RefusesFile(reader);
-  return verdict;
-}
-
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice) {
+FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                       const std::string& fileName, JoinAdvice advice) {
   FileReport report;
   report.size = reader.GetFileSize();
   report.imageCount = reader.GetImageCount();
@@ -183,7 +147,6 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   }
 
   // Does it look like a D88 file at all, and does ruraza write from it?
-  const FileVerdict verdict = JudgeFile(reader);
   report.looksLikeD88 = verdict.looksLikeD88;
   report.written = verdict.written;
   std::uint32_t firstDiskSize = 0;
@@ -193,7 +156,8 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
     firstDiskSize = first.diskSize;
     imageProblems = first.problems;
   }
-  for (const Code code : verdict.reasons) {
+  for (const d88::VerdictReason reason : verdict.reasons) {
+    const Code code = CodeOf(reason);
     if (ScopeOf(code) == Scope::FILE) {
       const std::int64_t value = code == Code::DISK_SIZE_IMPLAUSIBLE
                                      ? std::int64_t{firstDiskSize}
@@ -211,8 +175,8 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 
   // The file ends inside its last image. Not said of a file of another kind
   // or a disk size that no disk has: it is not cut, it is no disk.
-  const bool noDisk =
-      verdict.foreign != d88::ForeignKind::NONE || firstDiskSize > MAX_PLAUSIBLE_DISK_SIZE;
+  const bool noDisk = verdict.foreign != d88::ForeignKind::NONE ||
+                      Says(verdict, d88::VerdictReason::DISK_SIZE_IMPLAUSIBLE);
   if (report.imageCount > 0 && !noDisk && nextStart > report.size && report.size >= 0) {
     const std::int32_t last = report.imageCount - 1;
     const std::int64_t missing = nextStart - report.size;

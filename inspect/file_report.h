@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "d88/file_kind.h"
+#include "d88/verdict.h"
 #include "digest/checksum.h"
 #include "inspect/problem.h"
 
@@ -29,35 +29,6 @@ enum class JoinAdvice {
 // The advice for the system this program was built for.
 JoinAdvice NativeJoinAdvice();
 
-// Image 0's disk size above which no floppy disk's image goes: 4 MiB.
-inline constexpr std::uint32_t MAX_PLAUSIBLE_DISK_SIZE = 4 * 1024 * 1024;
-
-// What the bytes of a file say it is, decided without words: whether it
-// looks like a D88 file, and whether ruraza writes its five files from it.
-struct FileVerdict {
-  // The file holds at least one image, starts with no known signature of
-  // another kind of file, and image 0's header can be read, its media type
-  // and write-protect byte are known values and its disk size is at least
-  // the header's and at most MAX_PLAUSIBLE_DISK_SIZE: what any real D88
-  // file has.
-  bool looksLikeD88 = false;
-  // ruraza writes its files from it: it holds an image, starts with no
-  // archive's signature, and image 0's header is not plainly no disk's
-  // (d88::HeaderIsPlainlyNoDisk). ruraza refuses any other file and writes
-  // nothing.
-  bool written = false;
-  d88::ForeignKind foreign = d88::ForeignKind::NONE;  // the signature it starts with
-  // Why it does not look like a D88 file, in the report's order: NO_IMAGE,
-  // ARCHIVE_FILE, OTHER_FILE_TYPE (of the file), HEADER_UNREADABLE,
-  // DISK_SIZE_BELOW_HEADER, MEDIA_TYPE_UNKNOWN, WRITE_PROTECT_UNKNOWN (of
-  // image 0), DISK_SIZE_IMPLAUSIBLE (of the file).
-  std::vector<Code> reasons;
-};
-
-// Judges the file open in `reader` (it selects image 0; the selection is
-// left to the caller). Reads the file's first bytes and image 0's header.
-FileVerdict JudgeFile(d88::D88Reader& reader);
-
 struct FileReport {
   std::int64_t size = 0;
   std::int32_t imageCount = 0;
@@ -71,11 +42,11 @@ struct FileReport {
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look
   // like one open by saying so, with the reasons, and give no join advice.
-  // (JudgeFile's verdict.)
+  // (The file's verdict, d88::FileVerdict.)
   bool looksLikeD88 = false;
   bool written = false;  // ruraza writes its files from this file
   // Why not: the file's findings and image 0's that say so (ScopeOf tells
-  // which), in JudgeFile's order.
+  // which), in the verdict's order.
   std::vector<Finding> notD88Reasons;
   // Of the file: no_image, archive_file, other_file_type,
   // disk_size_implausible, file_cut_short, index_stops_at_2gib, one_image,
@@ -89,10 +60,11 @@ struct FileReport {
 };
 
 // Reports on the file called `fileName` that is open in `reader` (it
-// selects images; the selection is left to the caller); commands in the
-// problems name that file. Reads the image headers and the file's first
-// bytes; the checksums are digest::StartChecksums'.
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice);
+// selects images; the selection is left to the caller) and judged
+// `verdict`; commands in the problems name that file. Reads the image
+// headers; the checksums are digest::StartChecksums'.
+FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                       const std::string& fileName, JoinAdvice advice);
 
 }  // namespace inspect
 

@@ -446,13 +446,14 @@ void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_
 
 }  // namespace
 
-bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
-                     const ReportOptions& options, std::ostream& target) {
+bool WriteTextReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                     const std::string& fileName, const ReportOptions& options,
+                     std::ostream& target) {
   const Language& language = options.language;
-  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const FileReport file = InspectFile(reader, verdict, fileName, options.advice);
   // Hashed on threads of their own while the tracks are walked here.
   const std::unique_ptr<PendingChecksums> pending = digest::StartChecksums(reader, file.imageSpans);
-  const OutputReports outputs = InspectOutputs(reader);
+  const OutputReports outputs = InspectOutputs(reader, verdict);
   HeldReport held(target, *pending, file.imageSpans.size());
   CountingStream counted(held.Stream());
   std::ostream& out = counted.Stream();

@@ -143,7 +143,7 @@ std::string FileWords(const Finding& f, const Language& language) {
     case Code::DISK_SIZE_IMPLAUSIBLE:
       return language.Format(
           "image 0's disk size %1$s is over 4 MiB (%2$s bytes): no floppy disk holds so much",
-          {At(v, 0), Num(MAX_PLAUSIBLE_DISK_SIZE)});
+          {At(v, 0), Num(d88::MAX_PLAUSIBLE_DISK_SIZE)});
     case Code::FILE_CUT_SHORT:
       return language.Plural(
           "The file ends inside image %1$s: the last %2$s byte of the image (by its "
@@ -462,6 +462,28 @@ bool SameFinding(const Finding& a, const Finding& b) {
 }
 
 Scope ScopeOf(Code code) { return RowOf(code).scope; }
+
+Code CodeOf(d88::VerdictReason reason) {
+  switch (reason) {
+    case d88::VerdictReason::NO_IMAGE:
+      return Code::NO_IMAGE;
+    case d88::VerdictReason::ARCHIVE_FILE:
+      return Code::ARCHIVE_FILE;
+    case d88::VerdictReason::OTHER_FILE_TYPE:
+      return Code::OTHER_FILE_TYPE;
+    case d88::VerdictReason::HEADER_UNREADABLE:
+      return Code::HEADER_UNREADABLE;
+    case d88::VerdictReason::DISK_SIZE_BELOW_HEADER:
+      return Code::DISK_SIZE_BELOW_HEADER;
+    case d88::VerdictReason::MEDIA_TYPE_UNKNOWN:
+      return Code::MEDIA_TYPE_UNKNOWN;
+    case d88::VerdictReason::WRITE_PROTECT_UNKNOWN:
+      return Code::WRITE_PROTECT_UNKNOWN;
+    case d88::VerdictReason::DISK_SIZE_IMPLAUSIBLE:
+      break;
+  }
+  return Code::DISK_SIZE_IMPLAUSIBLE;
+}
 
 std::string Words(const Finding& finding, const Language& language) {
   switch (ScopeOf(finding.code)) {

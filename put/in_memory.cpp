@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "d88/verdict.h"
 #include "digest/crc32.h"
 #include "digest/sha1.h"
 #include "extract/byte_sources.h"
-#include "inspect/file_report.h"
 #include "put/apply.h"
 #include "put/bps.h"
 
@@ -75,7 +75,7 @@ InMemoryPut PutInMemory(const std::uint8_t* bytes, std::size_t size, const std::
   InMemoryPut put;
   put.report.diskPath = diskName;
   d88::D88Reader reader;
-  if (!reader.Open(bytes, size) || !inspect::JudgeFile(reader).looksLikeD88) {
+  if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan(supplied);
   } else {
     put.report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, false);
@@ -91,7 +91,7 @@ InMemoryPut ApplyInMemory(const std::uint8_t* bytes, std::size_t size, const std
   put.report.diskPath = diskName;
   put.report.apply = ApplyFacts{patchName, {}};
   d88::D88Reader reader;
-  if (!reader.Open(bytes, size) || !inspect::JudgeFile(reader).looksLikeD88) {
+  if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan({});
   } else {
     put.report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *put.report.apply);

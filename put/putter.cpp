@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "extract/byte_sources.h"
-#include "inspect/file_report.h"
 #include "platform/platform.h"
 #include "put/apply.h"
 #include "put/report.h"
@@ -326,7 +326,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
 
   // The same decision as ruraza-inspect's: a file that does not look like a
   // D88 image is not written into. Judged without reading the whole file.
-  if (!inspect::JudgeFile(reader).looksLikeD88) {
+  if (!d88::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(supplied);
   } else if (report.apply) {
     report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);

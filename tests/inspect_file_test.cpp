@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "d88/verdict.h"
 #include "digest/checksum.h"
 #include "inspect/disk_order.h"
 #include "inspect/file_report.h"
@@ -30,7 +31,7 @@ using d88test::Bytes;
 using d88test::ImageSpec;
 using d88test::TempDir;
 using Json = nlohmann::json;
-using inspect::MAX_PLAUSIBLE_DISK_SIZE;
+using d88::MAX_PLAUSIBLE_DISK_SIZE;
 
 ImageSpec Disk(const std::string& name, std::uint32_t seed = 600) {
   return d88test::UniformImage(seed, 44, name);
@@ -480,7 +481,7 @@ TEST(SwapCommandTest, WindowsGetsAPowerShellLine) {
   inspect::ReportOptions options;
   options.advice = inspect::JoinAdvice::WINDOWS;
   std::ostringstream out;
-  inspect::WriteJsonReport(reader, "my game's.d88", options, out);
+  inspect::WriteJsonReport(reader, d88::JudgeFile(reader), "my game's.d88", options, out);
   const Json problem = Json::parse(out.str())["problems"][0];
   const std::string command = problem["command"];
   const std::string split = std::to_string(first.size());

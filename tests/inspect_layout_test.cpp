@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/verdict.h"
 #include "inspect/report.h"
 #include "tests/d88_fixture.h"
 #include "text/layout.h"
@@ -119,7 +120,7 @@ std::string TextReport(const Bytes& disk, const text::Language& language,
   options.language = language;
   options.lineColumns = columns;
   std::ostringstream out;
-  inspect::WriteTextReport(reader, "disk.d88", options, out);
+  inspect::WriteTextReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
   return out.str();
 }
 

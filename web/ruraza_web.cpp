@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "extract/extraction.h"
-#include "inspect/file_report.h"
 #include "inspect/report.h"
 #include "text/catalog.h"
 #include "text/language.h"
@@ -105,7 +105,7 @@ EMSCRIPTEN_KEEPALIVE RurazaResult* RurazaInspect(const std::uint8_t* bytes, std:
       std::min<std::uint64_t>(maxReportBytes, inspect::ReportSizeBound(reader.GetFileSize()));
   StringSink sink(result->report);
   std::ostream out(&sink);
-  inspect::WriteJsonReport(reader, fileName, options, out);
+  inspect::WriteJsonReport(reader, d88::JudgeFile(reader), fileName, options, out);
   result->files = ruraza::ExtractFiles(reader);
   return result;
 }
