@@ -14,8 +14,8 @@
 #include "d88/d88_reader.h"
 #include "d88/verdict.h"
 #include "inspect/report.h"
-#include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 

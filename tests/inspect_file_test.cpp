@@ -19,9 +19,9 @@
 #include "inspect/disk_order.h"
 #include "inspect/file_report.h"
 #include "inspect/report.h"
-#include "tests/d88_fixture.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 #include "text/shell_quote.h"
 #include "text/shift_jis.h"
 

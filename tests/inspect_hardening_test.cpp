@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "inspect/inspector.h"
-#include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 #include "text/shift_jis.h"
 
 namespace {

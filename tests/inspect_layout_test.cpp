@@ -13,7 +13,7 @@
 
 #include "d88/verdict.h"
 #include "inspect/report.h"
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
 #include "text/layout.h"
 
 namespace {

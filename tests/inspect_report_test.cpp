@@ -18,9 +18,9 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/d88_fixture.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 #include "text/shift_jis.h"
 
 namespace {

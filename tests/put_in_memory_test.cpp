@@ -13,9 +13,9 @@
 
 #include "put/in_memory.h"
 #include "put/report.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 #include "text/language.h"
 
 namespace {

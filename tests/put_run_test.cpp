@@ -15,9 +15,9 @@
 #include "d88/d88_reader.h"
 #include "extract/extraction.h"
 #include "put/putter.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 

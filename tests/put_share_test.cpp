@@ -16,9 +16,9 @@
 #include "digest/checksum.h"
 #include "digest/crc32.h"
 #include "put/bps.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 
