@@ -9,7 +9,8 @@
 #include <string>
 
 #include "d88/d88_reader.h"
-#include "tests/d88_fixture.h"
+#include "d88/testing/fixture.h"
+#include "d88/testing/scratch.h"
 #include "tool/write_outputs.h"
 
 #ifndef RURAZA_SAMPLE_DISK

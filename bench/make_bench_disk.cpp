@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tests/d88_fixture.h"
+#include "d88/testing/fixture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -28,7 +28,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/d88_fixture.h"
+#include "d88/testing/fixture.h"
 
 namespace {
 

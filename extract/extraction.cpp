@@ -1,7 +1,5 @@
 #include "extract/extraction.h"
 
-#include "d88/file_kind.h"
-
 namespace ruraza {
 
 OutputBytes ExtractionRun::RunJob(const ExtractionJob& job, d88::D88Reader& reader,
@@ -18,18 +16,6 @@ OutputBytes ExtractionRun::RunJob(const ExtractionJob& job, d88::D88Reader& read
   const auto slice = workBuffer.begin() + job.sliceOffset;
   bytes.insert(bytes.end(), slice, slice + job.sliceLength);
   return bytes;
-}
-
-bool RefusesFile(d88::D88Reader& reader) {
-  if (reader.GetImageCount() == 0) {
-    return true;
-  }
-  std::uint8_t header[d88::IMAGE_HEADER_SIZE] = {};
-  const std::int32_t got = reader.ReadFileBytes(0, header, d88::IMAGE_HEADER_SIZE);
-  if (d88::IsArchive(d88::SniffForeignKind(header, static_cast<std::size_t>(got)))) {
-    return true;
-  }
-  return got == d88::IMAGE_HEADER_SIZE && d88::HeaderIsPlainlyNoDisk(header);
 }
 
 std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader) {

@@ -102,13 +102,6 @@ class ExtractionRun {
   std::array<std::uint8_t, WORK_BUFFER_SIZE> workBuffer{};
 };
 
-// True when ruraza refuses the file open in `reader` and writes nothing: it
-// holds no image, starts with an archive's signature (it may hold a disk: to
-// be unpacked first), or image 0's header is plainly no disk's
-// (d88::HeaderIsPlainlyNoDisk). Its outputs would only replace good files
-// with zeros. Reads the file's first image header; selects nothing.
-bool RefusesFile(d88::D88Reader& reader);
-
 // The bytes of the five files, in the table's order, as one run on an open
 // reader makes them (no file is written).
 std::array<OutputBytes, JOB_COUNT> ExtractFiles(d88::D88Reader& reader);

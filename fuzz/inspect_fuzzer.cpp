@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 
@@ -59,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.sectors = true;
   const std::uint64_t bound = inspect::ReportSizeBound(static_cast<std::int64_t>(size));
 
+  const d88::FileVerdict verdict = d88::JudgeFile(reader);
   std::ostringstream json;
-  const bool complete = inspect::WriteJsonReport(reader, "fuzz.d88", options, json);
+  const bool complete = inspect::WriteJsonReport(reader, verdict, "fuzz.d88", options, json);
   const std::string document = json.str();
   if (document.size() > bound) {
     abort();
@@ -70,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     abort();
   }
   std::ostringstream text;
-  if (inspect::WriteTextReport(reader, "fuzz.d88", options, text) != complete ||
+  if (inspect::WriteTextReport(reader, verdict, "fuzz.d88", options, text) != complete ||
       text.str().size() > bound) {
     abort();
   }
 
-  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader)) {
+  for (const inspect::OutputReport& output : inspect::InspectOutputs(reader, verdict)) {
     std::int32_t covered = 0;
     for (const inspect::OutputPiece& piece : output.pieces) {
       if (piece.start != covered || piece.length <= 0) {

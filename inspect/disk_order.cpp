@@ -3,11 +3,14 @@
 #include <array>
 #include <vector>
 
-#include "inspect/text_layout.h"
+#include "text/layout.h"
 
 namespace inspect {
 
 namespace {
+
+using text::Character;
+using text::Characters;
 
 // Full-width ASCII (U+FF01..U+FF5E) and the ideographic space as their
 // ASCII forms, letters in upper case.

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "d88/d88_layout.h"
+
 namespace inspect {
 
 namespace {
@@ -280,10 +282,10 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   if (end > fileSize) {
     report.problems.push_back(MakeFinding(Code::IMAGE_BEYOND_FILE, {end, fileSize}));
   }
-  if (MediaTypeName(report.mediaType).empty()) {
+  if (!d88::IsKnownMediaType(report.mediaType)) {
     report.problems.push_back(MakeFinding(Code::MEDIA_TYPE_UNKNOWN, {report.mediaType}));
   }
-  if (report.writeProtect != 0 && report.writeProtect != WRITE_PROTECTED) {
+  if (!d88::IsKnownWriteProtect(report.writeProtect)) {
     report.problems.push_back(MakeFinding(Code::WRITE_PROTECT_UNKNOWN, {report.writeProtect}));
   }
   return report;

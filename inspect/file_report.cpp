@@ -1,23 +1,27 @@
 #include "inspect/file_report.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "extract/extraction.h"
 #include "inspect/disk_order.h"
 #include "inspect/disk_report.h"
-#include "inspect/language.h"
-#include "inspect/shift_jis.h"
-#include "inspect/text_layout.h"
+#include "text/language.h"
+#include "text/shell_quote.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
 
-using ImageSpan = ByteSpan;  // of an image's bytes in the file
+using text::EscapeControls;
+using text::Num;
+using text::PowerShellQuote;
+using text::ShellQuotePath;
+using text::ShiftJisToUtf8;
+
+using ImageSpan = digest::ByteSpan;  // of an image's bytes in the file
 
 std::string JoinCommand(JoinAdvice advice) {
   switch (advice) {
@@ -105,55 +109,12 @@ Finding OutOfOrderFinding(const std::string& fileName, const std::string& first,
   return finding;
 }
 
+// The verdict gives `reason`.
+bool Says(const d88::FileVerdict& verdict, d88::VerdictReason reason) {
+  return std::find(verdict.reasons.begin(), verdict.reasons.end(), reason) != verdict.reasons.end();
+}
+
 }  // namespace
-
-std::string ShellQuotePath(const std::string& path) {
-  if (path.empty()) {
-    return "''";
-  }
-  const std::string prefix = path[0] == '-' ? "./" : "";
-  // Characters that no POSIX shell, nor bash, zsh, csh or fish, treats
-  // specially anywhere in a word.
-  const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '/' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
-  });
-  if (plain) {
-    return prefix + path;
-  }
-  // Within single quotes nothing is special but the quote itself, which
-  // closes them: ' becomes '\'' (close, an escaped quote, open again).
-  std::string quoted = "'" + prefix;
-  for (const char c : path) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string PowerShellQuote(const std::string& text) {
-  // PowerShell closes a single-quoted string at ' and at the typographic
-  // quotes U+2018..U+201B as well; each is doubled to stand for itself.
-  std::string quoted = "'";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') {
-      quoted += "''";
-      continue;
-    }
-    // U+2018..U+201B in UTF-8: E2 80 98..9B.
-    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        static_cast<unsigned char>(text[i + 2]) >= 0x98 &&
-        static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
-      const std::string quote = text.substr(i, 3);
-      quoted += quote + quote;
-      i += 2;
-      continue;
-    }
-    quoted += c;
-  }
-  return quoted + "'";
-}
 
 JoinAdvice NativeJoinAdvice() {
 #ifdef _WIN32
@@ -163,48 +124,8 @@ JoinAdvice NativeJoinAdvice() {
 #endif
 }
 
-FileVerdict JudgeFile(d88::D88Reader& reader) {
-  FileVerdict verdict;
-  const std::int32_t imageCount = reader.GetImageCount();
-  // Image 0 starts the file: its header is the file's first bytes.
-  std::array<std::uint8_t, d88::IMAGE_HEADER_SIZE> start{};
-  const std::int32_t got = reader.ReadFileBytes(0, start.data(), d88::IMAGE_HEADER_SIZE);
-  verdict.foreign =
-      d88::SniffForeignKind(start.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-  const bool archive = d88::IsArchive(verdict.foreign);
-
-  std::vector<Code>& reasons = verdict.reasons;
-  if (imageCount == 0) {
-    reasons.push_back(Code::NO_IMAGE);
-  }
-  if (verdict.foreign != d88::ForeignKind::NONE) {
-    reasons.push_back(archive ? Code::ARCHIVE_FILE : Code::OTHER_FILE_TYPE);
-  }
-  if (imageCount > 0) {
-    if (!reader.SelectImage(0)) {
-      reasons.push_back(Code::HEADER_UNREADABLE);
-    } else {
-      const auto diskSize = static_cast<std::uint32_t>(reader.GetDiskSize());
-      if (diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-        reasons.push_back(Code::DISK_SIZE_BELOW_HEADER);
-      }
-      if (!d88::IsKnownMediaType(reader.GetMediaType())) {
-        reasons.push_back(Code::MEDIA_TYPE_UNKNOWN);
-      }
-      if (!d88::IsKnownWriteProtect(reader.GetWriteProtect())) {
-        reasons.push_back(Code::WRITE_PROTECT_UNKNOWN);
-      }
-      if (diskSize > MAX_PLAUSIBLE_DISK_SIZE) {
-        reasons.push_back(Code::DISK_SIZE_IMPLAUSIBLE);
-      }
-    }
-  }
-  verdict.looksLikeD88 = reasons.empty();
-  verdict.written = !ruraza::RefusesFile(reader);
-  return verdict;
-}
-
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice) {
+FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                       const std::string& fileName, JoinAdvice advice) {
   FileReport report;
   report.size = reader.GetFileSize();
   report.imageCount = reader.GetImageCount();
@@ -226,7 +147,6 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
   }
 
   // Does it look like a D88 file at all, and does ruraza write from it?
-  const FileVerdict verdict = JudgeFile(reader);
   report.looksLikeD88 = verdict.looksLikeD88;
   report.written = verdict.written;
   std::uint32_t firstDiskSize = 0;
@@ -236,7 +156,8 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
     firstDiskSize = first.diskSize;
     imageProblems = first.problems;
   }
-  for (const Code code : verdict.reasons) {
+  for (const d88::VerdictReason reason : verdict.reasons) {
+    const Code code = CodeOf(reason);
     if (ScopeOf(code) == Scope::FILE) {
       const std::int64_t value = code == Code::DISK_SIZE_IMPLAUSIBLE
                                      ? std::int64_t{firstDiskSize}
@@ -254,8 +175,8 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 
   // The file ends inside its last image. Not said of a file of another kind
   // or a disk size that no disk has: it is not cut, it is no disk.
-  const bool noDisk =
-      verdict.foreign != d88::ForeignKind::NONE || firstDiskSize > MAX_PLAUSIBLE_DISK_SIZE;
+  const bool noDisk = verdict.foreign != d88::ForeignKind::NONE ||
+                      Says(verdict, d88::VerdictReason::DISK_SIZE_IMPLAUSIBLE);
   if (report.imageCount > 0 && !noDisk && nextStart > report.size && report.size >= 0) {
     const std::int32_t last = report.imageCount - 1;
     const std::int64_t missing = nextStart - report.size;
@@ -296,29 +217,6 @@ FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, Join
 
   report.imageSpans = spans;
   return report;
-}
-
-std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report) {
-  // Images follow one another without overlapping: their spans are in file
-  // order, as ChecksumFile takes them. The second reader reads nothing but
-  // pieces larger than its window, which go straight to the caller's buffer.
-  constexpr std::int32_t SMALL_WINDOW = 4096;
-  auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
-  const std::int64_t size = HaveChecksums() ? report.size : -1;
-  if (size >= 0 && second->OpenSame(reader)) {
-    return std::make_unique<PendingChecksums>(
-        [second](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
-          return second->ReadFileBytes(at, bytes, length);
-        },
-        size, report.imageSpans);
-  }
-  // PendingChecksums reads on the caller's thread when it cannot start one;
-  // no thread is started here, so that only one reads `reader`.
-  return std::make_unique<PendingChecksums>(
-      [&reader](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
-        return reader.ReadFileBytes(at, bytes, length);
-      },
-      size, report.imageSpans, PendingChecksums::NOW);
 }
 
 }  // namespace inspect

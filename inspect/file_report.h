@@ -8,13 +8,12 @@
 #define RURAZA_INSPECT_FILE_REPORT_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "d88/file_kind.h"
-#include "inspect/checksum.h"
+#include "d88/verdict.h"
+#include "digest/checksum.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -30,51 +29,24 @@ enum class JoinAdvice {
 // The advice for the system this program was built for.
 JoinAdvice NativeJoinAdvice();
 
-// Image 0's disk size above which no floppy disk's image goes: 4 MiB.
-inline constexpr std::uint32_t MAX_PLAUSIBLE_DISK_SIZE = 4 * 1024 * 1024;
-
-// What the bytes of a file say it is, decided without words: whether it
-// looks like a D88 file, and whether ruraza writes its five files from it.
-struct FileVerdict {
-  // The file holds at least one image, starts with no known signature of
-  // another kind of file, and image 0's header can be read, its media type
-  // and write-protect byte are known values and its disk size is at least
-  // the header's and at most MAX_PLAUSIBLE_DISK_SIZE: what any real D88
-  // file has.
-  bool looksLikeD88 = false;
-  // ruraza writes its files from it: it holds an image, starts with no
-  // archive's signature, and image 0's header is not plainly no disk's
-  // (d88::HeaderIsPlainlyNoDisk). ruraza refuses any other file and writes
-  // nothing.
-  bool written = false;
-  d88::ForeignKind foreign = d88::ForeignKind::NONE;  // the signature it starts with
-  // Why it does not look like a D88 file, in the report's order: NO_IMAGE,
-  // ARCHIVE_FILE, OTHER_FILE_TYPE (of the file), HEADER_UNREADABLE,
-  // DISK_SIZE_BELOW_HEADER, MEDIA_TYPE_UNKNOWN, WRITE_PROTECT_UNKNOWN (of
-  // image 0), DISK_SIZE_IMPLAUSIBLE (of the file).
-  std::vector<Code> reasons;
-};
-
-// Judges the file open in `reader` (it selects image 0; the selection is
-// left to the caller). Reads the file's first bytes and image 0's header.
-FileVerdict JudgeFile(d88::D88Reader& reader);
-
 struct FileReport {
   std::int64_t size = 0;
   std::int32_t imageCount = 0;
   // Where each image's bytes lie in the file, as its checksums take them:
   // from its offset for its disk size, cut at the end of the file (0..0 for
-  // an image whose header can no longer be read).
-  std::vector<ByteSpan> imageSpans;
+  // an image whose header can no longer be read). Images follow one
+  // another without overlapping: the spans are in file order, as
+  // digest::StartChecksums takes them.
+  std::vector<digest::ByteSpan> imageSpans;
   // The file holds at least one image, and image 0's media type and
   // write-protect byte are known values and its disk size is at least the
   // header's: what any real D88 file has. Reports of files that do not look
   // like one open by saying so, with the reasons, and give no join advice.
-  // (JudgeFile's verdict.)
+  // (The file's verdict, d88::FileVerdict.)
   bool looksLikeD88 = false;
   bool written = false;  // ruraza writes its files from this file
   // Why not: the file's findings and image 0's that say so (ScopeOf tells
-  // which), in JudgeFile's order.
+  // which), in the verdict's order.
   std::vector<Finding> notD88Reasons;
   // Of the file: no_image, archive_file, other_file_type,
   // disk_size_implausible, file_cut_short, index_stops_at_2gib, one_image,
@@ -88,27 +60,11 @@ struct FileReport {
 };
 
 // Reports on the file called `fileName` that is open in `reader` (it
-// selects images; the selection is left to the caller); commands in the
-// problems name that file. Reads the image headers and the file's first
-// bytes; the checksums are StartChecksums'.
-FileReport InspectFile(d88::D88Reader& reader, const std::string& fileName, JoinAdvice advice);
-
-// Starts computing the checksums of the whole file open in `reader` and of
-// each image's bytes (`report.imageSpans`, in that order), reading every
-// byte once on threads of their own through a second reader of the same
-// file (D88Reader::OpenSame): `reader` stays the caller's to walk with
-// meanwhile. Where the file cannot be opened again, they are computed at
-// once through `reader`.
-std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader, const FileReport& report);
-
-// `path` quoted for a POSIX shell, so that it stays one word and runs
-// nothing: as it is when it holds only characters no shell treats
-// specially, else in single quotes. A path that starts with '-' gets "./"
-// before it, so no command takes it for an option.
-std::string ShellQuotePath(const std::string& path);
-
-// `text` as a single-quoted PowerShell string, which expands nothing.
-std::string PowerShellQuote(const std::string& text);
+// selects images; the selection is left to the caller) and judged
+// `verdict`; commands in the problems name that file. Reads the image
+// headers; the checksums are digest::StartChecksums'.
+FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                       const std::string& fileName, JoinAdvice advice);
 
 }  // namespace inspect
 

@@ -6,6 +6,11 @@ namespace inspect {
 
 namespace {
 
+using digest::Checksums;
+using digest::FileChecksums;
+using digest::HaveChecksums;
+using digest::PendingChecksums;
+
 // Checksums with every digit 0: as long as real ones.
 Checksums Zeros() { return Checksums{std::string(8, '0'), std::string(40, '0')}; }
 

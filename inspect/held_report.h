@@ -1,6 +1,6 @@
 // The report held back while the file is hashed. Its checksums stand at its
 // top, but hashing every byte of a file takes as long as walking its tracks:
-// so the report is written while other threads hash (StartChecksums), and
+// so the report is written while other threads hash (digest::StartChecksums), and
 // what it writes is kept here, with a place for each checksum, until they
 // are in. Then the places are filled, everything kept goes out, and the rest
 // of the report goes straight through. At most HELD_LIMIT bytes are kept: a
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 
 namespace inspect {
 
@@ -26,11 +26,11 @@ inline constexpr std::size_t HELD_LIMIT = std::size_t{6} * 1024 * 1024;
 class HeldReport {
  public:
   // What a place holds, made from the checksums once they are known.
-  using Fill = std::function<std::string(const FileChecksums&)>;
+  using Fill = std::function<std::string(const digest::FileChecksums&)>;
 
   // Holds what is written for `target` until `pending`'s checksums of a file
   // of `imageCount` images are in. A build without checksums holds nothing.
-  HeldReport(std::ostream& target, PendingChecksums& pending, std::size_t imageCount);
+  HeldReport(std::ostream& target, digest::PendingChecksums& pending, std::size_t imageCount);
   // Sends out what is still kept.
   ~HeldReport();
   HeldReport(const HeldReport&) = delete;
@@ -74,8 +74,8 @@ class HeldReport {
   std::streamsize Put(const char* text, std::streamsize size);
 
   std::ostream& target;
-  PendingChecksums& pending;
-  FileChecksums sample;  // checksums of their usual lengths
+  digest::PendingChecksums& pending;
+  digest::FileChecksums sample;  // checksums of their usual lengths
   bool holding;
   std::string held;
   std::vector<Place> places;

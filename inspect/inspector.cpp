@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "inspect/report.h"
-#include "inspect/shift_jis.h"
 #include "platform/platform.h"
+#include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -15,6 +16,9 @@
 namespace inspect {
 
 namespace {
+
+using text::EscapeControls;
+using text::Language;
 
 constexpr char PROGRAM[] = "ruraza-inspect";
 
@@ -150,8 +154,10 @@ int RunInspector(const std::vector<std::string>& args, const Language& language,
     }
     return problems;
   };
-  const bool complete = json ? WriteJsonReport(reader, path, options, out)
-                             : WriteTextReport(reader, path, options, out);
+  // The file's verdict, once for the run: the report and its outputs say it.
+  const d88::FileVerdict verdict = d88::JudgeFile(reader);
+  const bool complete = json ? WriteJsonReport(reader, verdict, path, options, out)
+                             : WriteTextReport(reader, verdict, path, options, out);
   return Finish(changed    ? EXIT_TROUBLE
                 : complete ? EXIT_COMPLETE
                            : EXIT_INCOMPLETE,

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/language.h"
+#include "text/language.h"
 
 namespace inspect {
 
@@ -43,8 +43,8 @@ struct RunHooks {
 // a /proc file such as /proc/kmsg) is reported as the 0 bytes it measures,
 // without reading it, so that a device that never ends or a read that waits
 // cannot hold the report up.
-int RunInspector(const std::vector<std::string>& args, const Language& language, std::ostream& out,
-                 std::ostream& err, const RunHooks& hooks = {});
+int RunInspector(const std::vector<std::string>& args, const text::Language& language,
+                 std::ostream& out, std::ostream& err, const RunHooks& hooks = {});
 
 }  // namespace inspect
 

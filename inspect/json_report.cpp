@@ -10,18 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "d88/d88_layout.h"
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
 #include "inspect/held_report.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
-#include "inspect/shift_jis.h"
 #include "inspect/wording.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using digest::ByteSpan;
+using digest::FileChecksums;
+using digest::PendingChecksums;
+using text::Language;
+using text::ShiftJisToUtf8;
 
 // Text that is not valid UTF-8 (a file name, say) is written with U+FFFD in
 // place of the bytes that are not, so the document is always valid.
@@ -346,7 +353,6 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
   const Language& language = options.language;
   const std::string mediaName = MediaTypeName(image.mediaType);
   const auto slot = static_cast<std::size_t>(index);
-  const bool knownProtect = image.writeProtect == 0 || image.writeProtect == WRITE_PROTECTED;
   json.BeginObject()
       .Key("index")
       .Int(image.index)
@@ -361,7 +367,7 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
       .Key("write_protect")
       .Int(image.writeProtect);
   json.Key("protected");
-  if (knownProtect) {
+  if (d88::IsKnownWriteProtect(image.writeProtect)) {
     json.Bool(image.writeProtect == WRITE_PROTECTED);
   } else {
     json.Null();
@@ -612,12 +618,13 @@ void WriteWrongDisks(JsonWriter& json, const FileReport& file) {
 
 }  // namespace
 
-bool WriteJsonReport(d88::D88Reader& reader, const std::string& fileName,
-                     const ReportOptions& options, std::ostream& target) {
-  const FileReport file = InspectFile(reader, fileName, options.advice);
+bool WriteJsonReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                     const std::string& fileName, const ReportOptions& options,
+                     std::ostream& target) {
+  const FileReport file = InspectFile(reader, verdict, fileName, options.advice);
   // Hashed on threads of their own while the tracks are walked here.
-  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
-  const OutputReports outputs = InspectOutputs(reader);
+  const std::unique_ptr<PendingChecksums> pending = digest::StartChecksums(reader, file.imageSpans);
+  const OutputReports outputs = InspectOutputs(reader, verdict);
   HeldReport held(target, *pending, file.imageSpans.size());
   CountingStream counted(held.Stream());
   std::ostream& out = counted.Stream();

@@ -72,5 +72,5 @@ int main(int argc, char** argv) {
   std::ostream out(&output);
   inspect::RunHooks hooks;
   hooks.outputError = [] { return output.Error(); };
-  return inspect::RunInspector(args, inspect::Language::FromEnvironment(), out, std::cerr, hooks);
+  return inspect::RunInspector(args, text::Language::FromEnvironment(), out, std::cerr, hooks);
 }

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "inspect/file_report.h"
-
 namespace inspect {
 
 namespace {
+
+using digest::ChecksumsOf;
 
 using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
@@ -143,9 +143,8 @@ std::vector<OutputGroup> Groups(const std::vector<OutputPiece>& pieces, std::siz
 
 }  // namespace
 
-OutputReports InspectOutputs(d88::D88Reader& reader) {
+OutputReports InspectOutputs(d88::D88Reader& reader, const d88::FileVerdict& verdict) {
   OutputReports reports;
-  const bool written = JudgeFile(reader).written;
   // The run itself, whose work buffer makes the files' bytes, traced byte by
   // byte.
   ruraza::TracedRun run;
@@ -168,7 +167,7 @@ OutputReports InspectOutputs(d88::D88Reader& reader) {
     report.pieces = Pieces(sources);
     report.groups = Groups(report.pieces, index);
 
-    report.written = written;
+    report.written = verdict.written;
     if (!report.imageFound) {
       report.cause = MakeFinding(Code::IMAGE_MISSING, {job.image});
     } else if (!report.complete) {

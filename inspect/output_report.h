@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
+#include "digest/checksum.h"
 #include "extract/byte_sources.h"
 #include "extract/extraction.h"
-#include "inspect/checksum.h"
 #include "inspect/problem.h"
 
 namespace inspect {
@@ -58,12 +59,12 @@ struct OutputReport {
   // The whole slice lies within the bytes its own run read in full.
   bool complete = false;
   ruraza::OutputBytes bytes;        // the file as ruraza writes it
-  Checksums checksums;              // of `bytes`
+  digest::Checksums checksums;      // of `bytes`
   std::vector<OutputPiece> pieces;  // cover 0..size-1 in order
   std::vector<OutputGroup> groups;  // the same, grouped
   std::vector<d88::RunPiece> run;   // every piece the run asked for
   // ruraza writes the file: false when it refuses the disk file
-  // (FileVerdict::written) and writes nothing.
+  // (d88::FileVerdict::written) and writes nothing.
   bool written = true;
   // Why the file is not complete (a finding of Scope::CAUSE); meaningless
   // when it is.
@@ -74,8 +75,9 @@ using OutputReports = std::array<OutputReport, JOB_COUNT>;
 
 // Replays the extraction run on an open reader (it selects images and sets
 // the sector range as the run does) and reports each output file in the
-// table's order. Reads what the run reads and writes nothing.
-OutputReports InspectOutputs(d88::D88Reader& reader);
+// table's order, for a disk file judged `verdict`. Reads what the run reads
+// and writes nothing.
+OutputReports InspectOutputs(d88::D88Reader& reader, const d88::FileVerdict& verdict);
 
 }  // namespace inspect
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "d88/verdict.h"
+
 namespace inspect {
 
 // A track of an image.
@@ -81,6 +83,10 @@ enum class Scope : std::uint8_t { FILE, IMAGE, TRACK, NOTE, CAUSE };
 // from one table (inspect/wording.cpp).
 const char* CodeName(Code code);
 Scope ScopeOf(Code code);
+
+// The finding that gives a reason of the file's verdict (d88/verdict.h):
+// the code of the same name.
+Code CodeOf(d88::VerdictReason reason);
 
 // Three numbers that go together, for a finding that lists items (one per
 // sector or per sector count).

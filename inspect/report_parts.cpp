@@ -59,7 +59,7 @@ Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool 
   return finding;
 }
 
-TrackWords WordTrack(const TrackReport& track, const Language& language) {
+TrackWords WordTrack(const TrackReport& track, const text::Language& language) {
   TrackWords words;
   words.work = track.work;
   for (const Finding& problem : track.problems) {
@@ -73,7 +73,7 @@ TrackWords WordTrack(const TrackReport& track, const Language& language) {
   return words;
 }
 
-std::uint64_t MapWork(const TrackReport& track, const Language& language) {
+std::uint64_t MapWork(const TrackReport& track, const text::Language& language) {
   std::uint64_t work = track.work;
   for (const Finding& finding : track.problems) {
     if (finding.code == Code::ENTRY_TOP_BIT || finding.code == Code::ENTRY_BEYOND_DISK_SIZE) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "inspect/disk_report.h"
-#include "inspect/language.h"
 #include "inspect/output_report.h"
 #include "inspect/problem.h"
+#include "text/language.h"
 
 namespace inspect {
 
@@ -104,12 +104,12 @@ struct TrackWords {
   std::vector<std::string> notes;
   std::uint64_t work = 0;
 };
-TrackWords WordTrack(const TrackReport& track, const Language& language);
+TrackWords WordTrack(const TrackReport& track, const text::Language& language);
 
 // What the track maps charge for a track in their own work budget: its walk
 // and the words of the problems of its table entry; the problems of its
 // sectors, which a map shows only as '!', cost it nothing.
-std::uint64_t MapWork(const TrackReport& track, const Language& language);
+std::uint64_t MapWork(const TrackReport& track, const text::Language& language);
 
 // The problems and notes of consecutive tracks that say the same, which
 // both reports list as one line each for the whole range: the tracks follow

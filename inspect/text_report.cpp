@@ -14,13 +14,24 @@
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
-#include "inspect/shift_jis.h"
-#include "inspect/text_layout.h"
 #include "inspect/wording.h"
+#include "text/layout.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using digest::Checksums;
+using digest::FileChecksums;
+using digest::PendingChecksums;
+using text::Columns;
+using text::EscapeControls;
+using text::Language;
+using text::Num;
+using text::PadColumns;
+using text::ShiftJisToPrintable;
+using text::Wrap;
 
 constexpr std::int32_t MAP_CYLINDERS_PER_ROW = 60;  // with the labels, 72 columns
 
@@ -435,13 +446,14 @@ void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_
 
 }  // namespace
 
-bool WriteTextReport(d88::D88Reader& reader, const std::string& fileName,
-                     const ReportOptions& options, std::ostream& target) {
+bool WriteTextReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
+                     const std::string& fileName, const ReportOptions& options,
+                     std::ostream& target) {
   const Language& language = options.language;
-  const FileReport file = InspectFile(reader, fileName, options.advice);
+  const FileReport file = InspectFile(reader, verdict, fileName, options.advice);
   // Hashed on threads of their own while the tracks are walked here.
-  const std::unique_ptr<PendingChecksums> pending = StartChecksums(reader, file);
-  const OutputReports outputs = InspectOutputs(reader);
+  const std::unique_ptr<PendingChecksums> pending = digest::StartChecksums(reader, file.imageSpans);
+  const OutputReports outputs = InspectOutputs(reader, verdict);
   HeldReport held(target, *pending, file.imageSpans.size());
   CountingStream counted(held.Stream());
   std::ostream& out = counted.Stream();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -11,11 +10,19 @@
 #include "extract/extraction.h"
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
-#include "inspect/shift_jis.h"
+#include "text/hex.h"
+#include "text/shift_jis.h"
 
 namespace inspect {
 
 namespace {
+
+using text::Hex;
+using text::Language;
+using text::ListText;
+using text::Num;
+using text::ShiftJisToPrintable;
+using text::ShiftJisToUtf8;
 
 struct CodeRow {
   Code code;
@@ -82,12 +89,6 @@ static_assert(RowsInOrder(), "CODE_NAMES has one row for each code, in the enum'
 
 const CodeRow& RowOf(Code code) { return CODE_NAMES[static_cast<std::size_t>(code)]; }
 
-std::string Hex(std::int64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
-
 std::string List(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) {
@@ -96,24 +97,11 @@ std::string List(const std::vector<std::string>& items) {
   return text;
 }
 
-// "A", "A and B", "A, B and C".
-std::string JobList(const std::vector<std::string>& names, const Language& language) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) {
-      // The separators of a list: ", " between items, " and " before the last.
-      text += i + 1 == names.size() ? language.Format(" and ") : language.Format(", ");
-    }
-    text += names[i];
-  }
-  return text;
-}
-
 // "R3 (0x10), R4 (0x10)": sectors and a byte of theirs.
 std::string SectorBytes(const std::vector<Item>& items) {
   std::vector<std::string> said;
   for (const Item& item : items) {
-    said.push_back("R" + Num(item.a) + " (" + Hex(item.b, 2) + ")");
+    said.push_back("R" + Num(item.a) + " (" + Hex(static_cast<std::uint32_t>(item.b), 2) + ")");
   }
   return List(said);
 }
@@ -155,7 +143,7 @@ std::string FileWords(const Finding& f, const Language& language) {
     case Code::DISK_SIZE_IMPLAUSIBLE:
       return language.Format(
           "image 0's disk size %1$s is over 4 MiB (%2$s bytes): no floppy disk holds so much",
-          {At(v, 0), Num(MAX_PLAUSIBLE_DISK_SIZE)});
+          {At(v, 0), Num(d88::MAX_PLAUSIBLE_DISK_SIZE)});
     case Code::FILE_CUT_SHORT:
       return language.Plural(
           "The file ends inside image %1$s: the last %2$s byte of the image (by its "
@@ -176,7 +164,7 @@ std::string FileWords(const Finding& f, const Language& language) {
           "the wrong disk.",
           {ShiftJisToPrintable(Name(f.names, 0)), Name(f.names, 1), Name(f.names, 2)});
     case Code::ONE_IMAGE: {
-      const std::string files = JobList(f.names, language);
+      const std::string files = ListText(f.names, language);
       if (f.command.empty()) {
         return language.Plural(
             "This file holds only one disk image. ruraza reads images 0 and 1, the first and the "
@@ -280,12 +268,12 @@ std::string ImageWords(const Finding& f, const Language& language) {
       return language.Format(
           "media type %1$s is none of 2D (0x00), 2DD (0x10), 2HD (0x20), 1D (0x30) "
           "and 1DD (0x40)",
-          {Hex(Value(v, 0), 2)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 2)});
     case Code::WRITE_PROTECT_UNKNOWN:
       return language.Format(
           "write-protect byte %1$s is neither 0x00 (writable) nor 0x10 "
           "(protected)",
-          {Hex(Value(v, 0), 2)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 2)});
     default:
       return "";
   }
@@ -298,7 +286,7 @@ std::string TrackWords(const Finding& f, const Language& language) {
       return language.Format(
           "offset %1$s has its top bit set: the track is "
           "not read",
-          {Hex(Value(v, 0), 8)});
+          {Hex(static_cast<std::uint32_t>(Value(v, 0)), 8)});
     case Code::ENTRY_BEYOND_DISK_SIZE:
       if (Value(v, 0) >= std::int64_t{1} << 31) {
         return language.Format("not read: the image's disk size has its top bit set");
@@ -475,6 +463,28 @@ bool SameFinding(const Finding& a, const Finding& b) {
 
 Scope ScopeOf(Code code) { return RowOf(code).scope; }
 
+Code CodeOf(d88::VerdictReason reason) {
+  switch (reason) {
+    case d88::VerdictReason::NO_IMAGE:
+      return Code::NO_IMAGE;
+    case d88::VerdictReason::ARCHIVE_FILE:
+      return Code::ARCHIVE_FILE;
+    case d88::VerdictReason::OTHER_FILE_TYPE:
+      return Code::OTHER_FILE_TYPE;
+    case d88::VerdictReason::HEADER_UNREADABLE:
+      return Code::HEADER_UNREADABLE;
+    case d88::VerdictReason::DISK_SIZE_BELOW_HEADER:
+      return Code::DISK_SIZE_BELOW_HEADER;
+    case d88::VerdictReason::MEDIA_TYPE_UNKNOWN:
+      return Code::MEDIA_TYPE_UNKNOWN;
+    case d88::VerdictReason::WRITE_PROTECT_UNKNOWN:
+      return Code::WRITE_PROTECT_UNKNOWN;
+    case d88::VerdictReason::DISK_SIZE_IMPLAUSIBLE:
+      break;
+  }
+  return Code::DISK_SIZE_IMPLAUSIBLE;
+}
+
 std::string Words(const Finding& finding, const Language& language) {
   switch (ScopeOf(finding.code)) {
     case Scope::FILE:
@@ -589,9 +599,7 @@ std::string MediaText(std::int32_t mediaType) {
   if (!name.empty()) {
     return name;
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType));
-  return text;
+  return Hex(static_cast<std::uint32_t>(mediaType), 2);
 }
 
 std::string WriteProtectText(std::int32_t value, const Language& language) {
@@ -601,9 +609,7 @@ std::string WriteProtectText(std::int32_t value, const Language& language) {
   if (value == WRITE_PROTECTED) {
     return language.Format("yes");
   }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
-  return language.Format("yes (%1$s)", {hex});
+  return language.Format("yes (%1$s)", {Hex(static_cast<std::uint32_t>(value), 2)});
 }
 
 }  // namespace inspect

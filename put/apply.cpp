@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "put/sha1.h"
+#include "digest/sha1.h"
 
 namespace put {
 
@@ -77,7 +77,7 @@ Plan PlanApply(d88::D88Reader& reader, const std::array<ruraza::TracedJob, JOB_C
           reader.ReadFileBytes(found.dataOffset, data.data(), size) == size) {
         if (data == sector.data) {
           state = SectorState::APPLIED;
-        } else if (Sha1Hex(data.data(), data.size()) == sector.oldSha1) {
+        } else if (digest::Sha1Hex(data.data(), data.size()) == sector.oldSha1) {
           state = SectorState::TO_APPLY;
         }
       }
@@ -135,7 +135,7 @@ Plan PlanApply(d88::D88Reader& reader, const std::array<ruraza::TracedJob, JOB_C
       }
     }
     const ruraza::OutputBytes& after = plan.after[file];
-    if (Sha1Hex(after.data(), after.size()) != patch.files[file]) {
+    if (digest::Sha1Hex(after.data(), after.size()) != patch.files[file]) {
       Refusal refusal;
       refusal.code = RefusalCode::FILES_DIFFER;
       refusal.place = Place{static_cast<std::int32_t>(file), ByteRange{0, plan.files[file].size}};

@@ -1,61 +1,13 @@
 #include "put/bps.h"
 
-#include <array>
+#include "digest/crc32.h"
 
 namespace put {
 
 namespace {
 
-constexpr std::uint32_t POLYNOMIAL = 0xEDB88320u;  // x^32 + ... reflected
-constexpr std::uint32_t X0 = 0x80000000u;          // the polynomial 1, reflected
-
 constexpr std::uint64_t SOURCE_READ = 0;
 constexpr std::uint64_t TARGET_READ = 1;
-
-constexpr std::array<std::uint32_t, 256> MakeTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    std::uint32_t crc = byte;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1u) != 0 ? (crc >> 1) ^ POLYNOMIAL : crc >> 1;
-    }
-    table[byte] = crc;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint32_t, 256> TABLE = MakeTable();
-
-// The CRC's register after one more byte, without the initial and final
-// inversions.
-std::uint32_t Step(std::uint32_t crc, std::uint8_t byte) {
-  return (crc >> 8) ^ TABLE[(crc ^ byte) & 0xFFu];
-}
-
-// a(x) b(x) modulo the CRC's polynomial, both reflected.
-std::uint32_t MultiplyModP(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t product = 0;
-  for (std::uint32_t bit = X0; bit != 0; bit >>= 1) {
-    if ((a & bit) != 0) {
-      product ^= b;
-    }
-    b = (b & 1u) != 0 ? (b >> 1) ^ POLYNOMIAL : b >> 1;
-  }
-  return product;
-}
-
-// x^(8 n) modulo the polynomial: what `n` zero bytes do to the register.
-std::uint32_t ZeroBytesModP(std::uint64_t n) {
-  std::uint32_t result = X0;
-  std::uint32_t power = X0 >> 8;  // x^8: one zero byte
-  for (; n != 0; n >>= 1) {
-    if ((n & 1u) != 0) {
-      result = MultiplyModP(power, result);
-    }
-    power = MultiplyModP(power, power);
-  }
-  return result;
-}
 
 void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
@@ -82,34 +34,14 @@ void AppendBpsNumber(std::vector<std::uint8_t>& out, std::uint64_t value) {
   }
 }
 
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc) {
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc = Step(crc, bytes[i]);
-  }
-  return ~crc;
-}
-
-// CRC32 is affine: for files of one size, CRC(a) ^ CRC(b) is the bare
-// register (no inversions) of a ^ b. That file is zero but at the changes:
-// each change's difference is fed in, and each stretch of zeros between is
-// one multiplication by x^(8 length).
 std::uint32_t Crc32AfterChanges(std::uint32_t sourceCrc, std::uint64_t size,
                                 const std::vector<Change>& changes) {
-  std::uint32_t difference = 0;
-  std::uint64_t at = 0;
-  for (const Change& change : changes) {
-    const auto offset = static_cast<std::uint64_t>(change.offset);
-    if (offset > at) {
-      difference = MultiplyModP(ZeroBytesModP(offset - at), difference);
-    }
-    difference = Step(difference, static_cast<std::uint8_t>(change.from ^ change.to));
-    at = offset + 1;
+  digest::Crc32Change change;
+  for (const Change& byte : changes) {
+    change.Add(static_cast<std::uint64_t>(byte.offset),
+               static_cast<std::uint8_t>(byte.from ^ byte.to));
   }
-  if (size > at) {
-    difference = MultiplyModP(ZeroBytesModP(size - at), difference);
-  }
-  return sourceCrc ^ difference;
+  return change.After(sourceCrc, size);
 }
 
 std::vector<std::uint8_t> EncodeBps(std::uint64_t size, std::uint32_t sourceCrc,
@@ -143,7 +75,7 @@ std::vector<std::uint8_t> EncodeBps(std::uint64_t size, std::uint32_t sourceCrc,
 
   AppendLe32(patch, sourceCrc);
   AppendLe32(patch, Crc32AfterChanges(sourceCrc, size, changes));
-  AppendLe32(patch, Crc32(patch.data(), patch.size()));
+  AppendLe32(patch, digest::Crc32(patch.data(), patch.size()));
   return patch;
 }
 

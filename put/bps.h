@@ -28,13 +28,9 @@ namespace put {
 // previous one plus one (so every number has exactly one encoding).
 void AppendBpsNumber(std::vector<std::uint8_t>& out, std::uint64_t value);
 
-// CRC32 as zip and BPS compute it (reflected polynomial 0xEDB88320), of
-// `size` bytes, continuing from `crc` (0 to start).
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc = 0);
-
-// The CRC32 of a file of `size` bytes whose CRC32 is `sourceCrc` once the
-// bytes at `changes` (sorted by offset, each below `size`) go from `from` to
-// `to`.
+// The CRC32 (digest::Crc32's) of a file of `size` bytes whose CRC32 is
+// `sourceCrc` once the bytes at `changes` (sorted by offset, each below
+// `size`) go from `from` to `to`.
 std::uint32_t Crc32AfterChanges(std::uint32_t sourceCrc, std::uint64_t size,
                                 const std::vector<Change>& changes);
 

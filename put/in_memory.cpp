@@ -1,24 +1,18 @@
 #include "put/in_memory.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "d88/verdict.h"
+#include "digest/crc32.h"
+#include "digest/sha1.h"
 #include "extract/byte_sources.h"
-#include "inspect/file_report.h"
 #include "put/apply.h"
 #include "put/bps.h"
-#include "put/sha1.h"
 
 namespace put {
 
 namespace {
-
-std::string CrcHex(std::uint32_t crc) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
-  return text;
-}
 
 // The disk file's checksums; with changes, the new disk file, verified, and
 // its patches, made from the disk file as it is (open in `reader`).
@@ -26,8 +20,8 @@ void Carry(const std::uint8_t* bytes, std::size_t size, d88::D88Reader& reader,
            const std::string& output, InMemoryPut& put) {
   PutReport& report = put.report;
   const Plan& plan = report.plan;
-  const std::uint32_t crc = Crc32(bytes, size);
-  report.before = inspect::Checksums{CrcHex(crc), Sha1Hex(bytes, size)};
+  const std::uint32_t crc = digest::Crc32(bytes, size);
+  report.before = digest::Checksums{digest::Crc32Hex(crc), digest::Sha1Hex(bytes, size)};
   if (plan.outcome != Outcome::CHANGES) {
     return;
   }
@@ -55,8 +49,9 @@ void Carry(const std::uint8_t* bytes, std::size_t size, d88::D88Reader& reader,
   }
   report.write.ok = true;
   // The new CRC32 from the old and the changes: no second pass for it.
-  report.write.after = inspect::Checksums{CrcHex(Crc32AfterChanges(crc, size, plan.changes)),
-                                          Sha1Hex(disk.data(), disk.size())};
+  report.write.after =
+      digest::Checksums{digest::Crc32Hex(Crc32AfterChanges(crc, size, plan.changes)),
+                        digest::Sha1Hex(disk.data(), disk.size())};
   report.write.writtenPath = output;
   put.disk = std::move(disk);
   put.sectorPatch = SectorPatchJson(*patch);
@@ -80,7 +75,7 @@ InMemoryPut PutInMemory(const std::uint8_t* bytes, std::size_t size, const std::
   InMemoryPut put;
   put.report.diskPath = diskName;
   d88::D88Reader reader;
-  if (!reader.Open(bytes, size) || !inspect::JudgeFile(reader).looksLikeD88) {
+  if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan(supplied);
   } else {
     put.report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, false);
@@ -96,7 +91,7 @@ InMemoryPut ApplyInMemory(const std::uint8_t* bytes, std::size_t size, const std
   put.report.diskPath = diskName;
   put.report.apply = ApplyFacts{patchName, {}};
   d88::D88Reader reader;
-  if (!reader.Open(bytes, size) || !inspect::JudgeFile(reader).looksLikeD88) {
+  if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan({});
   } else {
     put.report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *put.report.apply);

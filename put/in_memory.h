@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "put/plan.h"
 #include "put/report.h"
 #include "put/sector_patch.h"

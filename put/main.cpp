@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     args.erase(args.begin());  // the program's name
   }
   const ruraza::Utf8Console console;  // names, paths and words are UTF-8
-  return put::RunPut(args, inspect::Language::FromEnvironment(), std::cout, std::cerr);
+  return put::RunPut(args, text::Language::FromEnvironment(), std::cout, std::cerr);
 }

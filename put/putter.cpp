@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "extract/byte_sources.h"
-#include "inspect/file_report.h"
-#include "inspect/shift_jis.h"
 #include "platform/platform.h"
 #include "put/apply.h"
 #include "put/report.h"
 #include "put/share.h"
+#include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
 #error "RURAZA_VERSION must give the project's version"
@@ -25,8 +25,8 @@ namespace put {
 
 namespace {
 
-using inspect::EscapeControls;
-using inspect::Language;
+using text::EscapeControls;
+using text::Language;
 
 constexpr char PROGRAM[] = "ruraza-put";
 
@@ -326,7 +326,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
 
   // The same decision as ruraza-inspect's: a file that does not look like a
   // D88 image is not written into. Judged without reading the whole file.
-  if (!inspect::JudgeFile(reader).looksLikeD88) {
+  if (!d88::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(supplied);
   } else if (report.apply) {
     report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);

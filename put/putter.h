@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/language.h"
+#include "text/language.h"
 
 namespace put {
 
@@ -34,8 +34,8 @@ inline constexpr int EXIT_TROUBLE = 2;
 // Runs the program on `args` (without the program name): the report or the
 // help text goes to `out`, diagnostics to `err`, in `language` (the JSON
 // report is English). Returns the exit status.
-int RunPut(const std::vector<std::string>& args, const inspect::Language& language,
-           std::ostream& out, std::ostream& err);
+int RunPut(const std::vector<std::string>& args, const text::Language& language, std::ostream& out,
+           std::ostream& err);
 
 }  // namespace put
 

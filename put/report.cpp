@@ -1,27 +1,22 @@
 #include "put/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "inspect/shift_jis.h"
+#include "text/hex.h"
+#include "text/shift_jis.h"
 
 namespace put {
 
 namespace {
 
-using inspect::Language;
-using inspect::Num;
 using ruraza::EXTRACTION_JOBS;
+using text::Hex;
+using text::Language;
+using text::Num;
 using Json = nlohmann::ordered_json;
 
 const char* FileName(std::int32_t file) { return EXTRACTION_JOBS[file].fileName; }
-
-std::string Hex(std::int32_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 // "0..11" or "5".
 std::string RangeText(const ByteRange& range) {
@@ -72,7 +67,7 @@ Json SectorJson(const SectorFacts& sector) {
               {"status", sector.status}};
 }
 
-Json ChecksumsJson(const inspect::Checksums& sums) {
+Json ChecksumsJson(const digest::Checksums& sums) {
   if (sums.sha1.empty()) {
     return Json();
   }
@@ -106,12 +101,11 @@ bool Written(const PutReport& report) { return report.writeAsked && report.write
 void WritePatchLines(const PutReport& report, const Language& language, std::ostream& out) {
   if (!report.shared.sectorPatch.empty()) {
     out << language.Format("Sector patch written to %1$s.",
-                           {inspect::EscapeControls(report.shared.sectorPatch)})
+                           {text::EscapeControls(report.shared.sectorPatch)})
         << '\n';
   }
   if (!report.shared.bps.empty()) {
-    out << language.Format("BPS patch written to %1$s.",
-                           {inspect::EscapeControls(report.shared.bps)})
+    out << language.Format("BPS patch written to %1$s.", {text::EscapeControls(report.shared.bps)})
         << '\n';
   }
 }
@@ -161,8 +155,9 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
           "(copy protection may depend on it); --allow-flagged writes it all the same",
           Count(refusal.place.bytes),
           {FileName(refusal.place.file), RangeText(refusal.place.bytes),
-           SectorText(refusal.sector, language), Hex(refusal.sector.deleted),
-           Hex(refusal.sector.status)});
+           SectorText(refusal.sector, language),
+           Hex(static_cast<std::uint8_t>(refusal.sector.deleted), 2),
+           Hex(static_cast<std::uint8_t>(refusal.sector.status), 2)});
     case RefusalCode::SECTOR_DIFFERS:
       return language.Format(
           "%1$s, place %2$s in its track, holds neither the patch's old data nor its new data",
@@ -260,8 +255,9 @@ std::string SectorLine(const TouchedSector& touched, const Language& language) {
       "%1$s (data at offset %2$s): byte %3$s; deleted mark %4$s, FDC status %5$s",
       "%1$s (data at offset %2$s): bytes %3$s; deleted mark %4$s, FDC status %5$s", changed,
       {SectorText(touched.sector, language), Num(touched.sector.dataOffset),
-       RangesText(touched.changed, language), Hex(touched.sector.deleted),
-       Hex(touched.sector.status)});
+       RangesText(touched.changed, language),
+       Hex(static_cast<std::uint8_t>(touched.sector.deleted), 2),
+       Hex(static_cast<std::uint8_t>(touched.sector.status), 2)});
 }
 
 namespace {
@@ -304,7 +300,7 @@ std::string ResultLine(const PutReport& report, const Language& language) {
                      "Nothing is written.")
                : language.Format(
                      "Nothing to change: none of the five files is in %1$s. Nothing is written.",
-                     {inspect::EscapeControls(from)});
+                     {text::EscapeControls(from)});
   }
   return language.Plural(
       "%1$s byte of the disk file changes.", "%1$s bytes of the disk file change.",
@@ -313,12 +309,12 @@ std::string ResultLine(const PutReport& report, const Language& language) {
 
 void WriteTextReport(const PutReport& report, const Language& language, std::ostream& out) {
   const Plan& plan = report.plan;
-  const std::string disk = inspect::EscapeControls(report.diskPath);
+  const std::string disk = text::EscapeControls(report.diskPath);
   out << language.Format("Disk file: %1$s", {disk}) << '\n';
   if (report.apply && !report.apply->sectors.empty()) {
     out << language.Plural("Patch: %1$s, %2$s sector", "Patch: %1$s, %2$s sectors",
                            report.apply->sectors.size(),
-                           {inspect::EscapeControls(report.apply->patchPath),
+                           {text::EscapeControls(report.apply->patchPath),
                             Num(static_cast<std::int64_t>(report.apply->sectors.size()))})
         << '\n';
   }
@@ -379,10 +375,10 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     out << AfterLine(report, language) << '\n';
   }
   out << language.Format("Written to %1$s, verified by extracting again.",
-                         {inspect::EscapeControls(report.target.path)})
+                         {text::EscapeControls(report.target.path)})
       << '\n';
   if (report.target.kind == Target::Kind::IN_PLACE) {
-    const std::string backup = inspect::EscapeControls(report.target.backupPath);
+    const std::string backup = text::EscapeControls(report.target.backupPath);
     out << (report.write.backupMade
                 ? language.Format("The original is kept as %1$s.", {backup})
                 : language.Format("%1$s exists and is kept as it was: it holds an older original.",

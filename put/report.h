@@ -10,12 +10,12 @@
 #include <ostream>
 #include <string>
 
-#include "inspect/checksum.h"
-#include "inspect/language.h"
+#include "digest/checksum.h"
 #include "put/apply.h"
 #include "put/plan.h"
 #include "put/share.h"
 #include "put/write.h"
+#include "text/language.h"
 
 namespace put {
 
@@ -24,7 +24,7 @@ struct PutReport {
   std::string diskPath;  // as given
   std::string fromDir;   // as given; empty for the current folder
   Plan plan;
-  inspect::Checksums before;  // of the disk file
+  digest::Checksums before;  // of the disk file
   // Whether a write was asked for (-o or --in-place, without --check), where
   // to, and what it did: when written, `write.ok` holds.
   bool writeAsked = false;
@@ -41,28 +41,28 @@ struct PutReport {
 const char* ResultName(const PutReport& report);
 
 // One refusal in words.
-std::string RefusalText(const Refusal& refusal, const inspect::Language& language);
+std::string RefusalText(const Refusal& refusal, const text::Language& language);
 // Why a file cannot be read as a sector patch, in words.
-std::string PatchProblemText(const PatchParse& parse, const inspect::Language& language);
+std::string PatchProblemText(const PatchParse& parse, const text::Language& language);
 // Why writing failed, in words (the system's reason as it is).
-std::string FailureText(const WriteFailure& failure, const inspect::Language& language);
+std::string FailureText(const WriteFailure& failure, const text::Language& language);
 
 // The lines of the text report: whether it lists the five files (not for a
 // patch or a file that is no D88 image), a file's line, a changed sector's
 // line, and the result's ("Refused: ...", "Nothing to change: ...", "2 bytes
 // of the disk file change.").
 bool ListsFiles(const PutReport& report);
-std::string FileLine(const Plan& plan, std::size_t file, const inspect::Language& language);
-std::string SectorLine(const TouchedSector& touched, const inspect::Language& language);
-std::string ResultLine(const PutReport& report, const inspect::Language& language);
+std::string FileLine(const Plan& plan, std::size_t file, const text::Language& language);
+std::string SectorLine(const TouchedSector& touched, const text::Language& language);
+std::string ResultLine(const PutReport& report, const text::Language& language);
 
-void WriteTextReport(const PutReport& report, const inspect::Language& language, std::ostream& out);
+void WriteTextReport(const PutReport& report, const text::Language& language, std::ostream& out);
 // Always English.
 void WriteJsonReport(const PutReport& report, std::ostream& out);
 // The JSON report for the page: its texts in `language`, with the text
 // report's lines beside the facts they word (docs/put-report.md, "The
 // page's report").
-void WritePageJsonReport(const PutReport& report, const inspect::Language& language,
+void WritePageJsonReport(const PutReport& report, const text::Language& language,
                          std::ostream& out);
 
 }  // namespace put

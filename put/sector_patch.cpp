@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "put/sha1.h"
+#include "digest/sha1.h"
 
 namespace put {
 
@@ -20,7 +20,7 @@ constexpr std::int32_t MAX_POSITION = 0xFFFF;   // a track's sector count is a u
 constexpr std::int64_t MAX_DATA_SIZE = 0xFFFF;  // and so is a sector's data size
 
 std::string Sha1(const std::vector<std::uint8_t>& bytes) {
-  return Sha1Hex(bytes.data(), bytes.size());
+  return digest::Sha1Hex(bytes.data(), bytes.size());
 }
 
 bool IsSha1(const std::string& text) {

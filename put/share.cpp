@@ -39,7 +39,7 @@ bool ReadPatchFile(const std::string& path, PatchParse& parse, std::string& reas
 }
 
 bool MakeSharePatches(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
-                      const inspect::Checksums& before, const ShareFiles& files,
+                      const digest::Checksums& before, const ShareFiles& files,
                       SharePatches& patches, WriteFailure& failure) {
   if (!files.sectorPatch.empty()) {
     const std::optional<SectorPatch> patch = MakeSectorPatch(reader, plan);

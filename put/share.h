@@ -8,7 +8,7 @@
 #include <string>
 
 #include "d88/d88_reader.h"
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "put/plan.h"
 #include "put/sector_patch.h"
 #include "put/write.h"
@@ -36,7 +36,7 @@ struct SharePatches {
 // anything replaces it. False, with the failure in `failure`, when the disk
 // file cannot be read.
 bool MakeSharePatches(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
-                      const inspect::Checksums& before, const ShareFiles& files,
+                      const digest::Checksums& before, const ShareFiles& files,
                       SharePatches& patches, WriteFailure& failure);
 
 // Writes them: each built whole in a temporary file beside its target, and

@@ -72,10 +72,10 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   // written, and read back at once and compared byte for byte with what was
   // written. Chunks of zeros may be holes, which are part of the file only
   // once it is finished: they are read back then.
-  inspect::ChecksumThread old(CHUNK_SIZE);  // the disk file's bytes, hashed in this one read
-  inspect::ChecksumThread written(CHUNK_SIZE);
+  digest::ChecksumThread old(CHUNK_SIZE);  // the disk file's bytes, hashed in this one read
+  digest::ChecksumThread written(CHUNK_SIZE);
   const std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[CHUNK_SIZE]);
-  std::vector<inspect::ByteSpan> zeros;
+  std::vector<digest::ByteSpan> zeros;
   auto change = plan.changes.begin();
   for (std::int64_t at = 0; at < size;) {
     std::uint8_t* const read = old.Next();
@@ -102,7 +102,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
       if (!zeros.empty() && zeros.back().end == at) {
         zeros.back().end = at + got;
       } else {
-        zeros.push_back(inspect::ByteSpan{at, at + got});
+        zeros.push_back(digest::ByteSpan{at, at + got});
       }
     } else {
       if (!replacement.Write(chunk, length)) {
@@ -140,7 +140,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
                      std::strerror(errno != 0 ? errno : EIO));
     }
     bool same = check.GetFileSize() == size;
-    for (const inspect::ByteSpan& span : zeros) {
+    for (const digest::ByteSpan& span : zeros) {
       for (std::int64_t at = span.offset; same && at < span.end; at += CHUNK_SIZE) {
         const auto want =
             static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, span.end - at));
@@ -175,10 +175,10 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
   return result;
 }
 
-inspect::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok) {
+digest::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok) {
   const std::int64_t size = reader.GetFileSize();
   std::int64_t read = 0;  // ChecksumFile reads on this thread only
-  const inspect::FileChecksums sums = inspect::ChecksumFile(
+  const digest::FileChecksums sums = digest::ChecksumFile(
       [&](std::int64_t offset, std::uint8_t* buffer, std::int32_t length) {
         const std::int32_t got = reader.ReadFileBytes(offset, buffer, length);
         read += got > 0 ? got : 0;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "d88/d88_reader.h"
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "put/plan.h"
 
 namespace put {
@@ -40,11 +40,11 @@ struct WriteFailure {
 
 struct WriteResult {
   bool ok = false;
-  WriteFailure failure;       // when not ok
-  inspect::Checksums before;  // of the disk file, from the bytes copied
-  inspect::Checksums after;   // of the new disk file
-  bool backupMade = false;    // IN_PLACE: the backup was made now (else it was kept)
-  std::string writtenPath;    // the file replaced or created (symbolic links resolved)
+  WriteFailure failure;      // when not ok
+  digest::Checksums before;  // of the disk file, from the bytes copied
+  digest::Checksums after;   // of the new disk file
+  bool backupMade = false;   // IN_PLACE: the backup was made now (else it was kept)
+  std::string writtenPath;   // the file replaced or created (symbolic links resolved)
 };
 
 // Streams the disk file open in `reader` (`diskPath`) into `target` with the
@@ -63,7 +63,7 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
 
 // The checksums of the whole disk file open in `reader`, read once; `ok` is
 // false when it ends before its size (it changed while read).
-inspect::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok);
+digest::Checksums ChecksumDisk(d88::D88Reader& reader, bool& ok);
 
 }  // namespace put
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "d88/d88_layout.h"
-#include "tests/d88_fixture.h"
+#include "d88/testing/fixture.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "inspect/report.h"
-#include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST(CallerBoundTest, ABoundSetByTheCallerCutsTheListingThere) {
   options.sectors = true;
   options.maxBytes = std::uint64_t{300} * 1024;
   std::ostringstream out;
-  inspect::WriteJsonReport(reader, "disk.d88", options, out);
+  inspect::WriteJsonReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
   EXPECT_LE(out.str().size(), options.maxBytes);
   const Json report = Json::parse(out.str());
   ASSERT_EQ(Codes(report["problems"]), std::vector<std::string>{"report_cut"});
@@ -368,9 +369,9 @@ std::string InProcessReport(const std::filesystem::path& path, bool json) {
   options.sectors = true;
   std::ostringstream out;
   if (json) {
-    inspect::WriteJsonReport(reader, "disk.d88", options, out);
+    inspect::WriteJsonReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
   } else {
-    inspect::WriteTextReport(reader, "disk.d88", options, out);
+    inspect::WriteTextReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
   }
   return out.str();
 }

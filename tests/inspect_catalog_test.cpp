@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "inspect/catalog.h"
+#include "text/catalog.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ Bytes BuildCatalog(const Messages& entries) {
   return bytes;
 }
 
-Messages Visited(const inspect::Catalog& catalog) {
+Messages Visited(const text::Catalog& catalog) {
   Messages visited;
   catalog.ForEach([&](std::string_view original, std::string_view translation) {
     visited.emplace_back(original, translation);
@@ -64,7 +64,7 @@ const Messages JAPANESE = {
 
 TEST(CatalogTest, ForEachGivesEveryTranslatedMessageInOrderAsFindDoes) {
   const Bytes bytes = BuildCatalog(JAPANESE);
-  const inspect::Catalog catalog(bytes.data(), bytes.size());
+  const text::Catalog catalog(bytes.data(), bytes.size());
   ASSERT_TRUE(catalog.Valid());
   EXPECT_EQ(catalog.PluralForms(), 1U);
   const Messages expected = {JAPANESE[1], JAPANESE[2], JAPANESE[4]};
@@ -80,7 +80,7 @@ TEST(CatalogTest, ForEachGivesEveryFormOfAPluralMessage) {
   const Messages english = {{"", "Plural-Forms: nplurals=2; plural=(n != 1);\n"},
                             {"%1$s track\0%1$s tracks"s, "%1$s Spur\0%1$s Spuren"s}};
   const Bytes bytes = BuildCatalog(english);
-  const inspect::Catalog catalog(bytes.data(), bytes.size());
+  const text::Catalog catalog(bytes.data(), bytes.size());
   EXPECT_EQ(catalog.PluralForms(), 2U);
   EXPECT_EQ(Visited(catalog), Messages{english[1]});
   EXPECT_STREQ(catalog.FindPlural("%1$s track", 2), "%1$s Spuren");
@@ -92,12 +92,12 @@ TEST(CatalogTest, ForEachSkipsEntriesOutsideTheBytesAndVisitsNothingOfNoCatalog)
   const std::size_t translations = 28 + 8 * JAPANESE.size();
   const std::size_t entry = 2;
   PutWord(bytes, translations + 8 * entry + 4, static_cast<std::uint32_t>(bytes.size()));
-  const inspect::Catalog damaged(bytes.data(), bytes.size());
+  const text::Catalog damaged(bytes.data(), bytes.size());
   EXPECT_EQ(Visited(damaged), (Messages{JAPANESE[1], JAPANESE[4]}));
 
   const Bytes text = {'n', 'o', ' ', 'c', 'a', 't', 'a', 'l', 'o', 'g'};
-  EXPECT_EQ(Visited(inspect::Catalog(text.data(), text.size())), Messages{});
-  EXPECT_EQ(Visited(inspect::Catalog(nullptr, 0)), Messages{});
+  EXPECT_EQ(Visited(text::Catalog(text.data(), text.size())), Messages{});
+  EXPECT_EQ(Visited(text::Catalog(nullptr, 0)), Messages{});
 }
 
 }  // namespace

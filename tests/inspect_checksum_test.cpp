@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 #include "inspect/held_report.h"
 #include "inspect/report_parts.h"
 
 namespace {
 
-using inspect::ByteSpan;
-using inspect::Checksums;
+using digest::ByteSpan;
+using digest::Checksums;
 
 // Bytes that differ from piece to piece, so that a piece hashed twice,
 // skipped or out of order changes every digest.
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 }
 
 Checksums Of(const std::vector<std::uint8_t>& bytes, std::int64_t from, std::int64_t to) {
-  return inspect::ChecksumsOf(bytes.data() + from, static_cast<std::size_t>(to - from));
+  return digest::ChecksumsOf(bytes.data() + from, static_cast<std::size_t>(to - from));
 }
 
 // Many pieces (more than are ever in flight), reads shorter than asked,
@@ -39,7 +39,7 @@ Checksums Of(const std::vector<std::uint8_t>& bytes, std::int64_t from, std::int
 // read that fails before the end: every digest is of exactly its bytes as
 // read.
 TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   const std::vector<std::uint8_t> file = Pattern(3 * 1024 * 1024 + 77);
@@ -59,7 +59,7 @@ TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const inspect::FileChecksums sums = inspect::ChecksumFile(
+    const digest::FileChecksums sums = digest::ChecksumFile(
         [&](std::int64_t at, std::uint8_t* buffer, std::int32_t length) {
           const std::int64_t count =
               std::min<std::int64_t>({length, c.mostPerRead, c.readable - at});
@@ -89,11 +89,11 @@ TEST(ChecksumFileTest, EveryDigestOfItsBytes) {
 // digests are those of the whole stream (a million 'a', whose digests are
 // published ones).
 TEST(ChecksumThreadTest, PiecesGoRoundWithoutLoss) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   constexpr std::size_t PIECE = 4096;
-  inspect::ChecksumThread thread(PIECE);
+  digest::ChecksumThread thread(PIECE);
   for (std::size_t left = 1000000; left > 0;) {
     const std::size_t size = std::min(PIECE, left);
     std::uint8_t* piece = thread.Next();
@@ -115,7 +115,7 @@ TEST(ChecksumThreadTest, PiecesGoRoundWithoutLoss) {
 // that is written with its checksum straight away. The file is "abc", whose
 // digests are published ones.
 TEST(HeldReportTest, PlacesHoldTheChecksumsOnceTheyAreIn) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   const std::string abc = "abc";
@@ -124,7 +124,7 @@ TEST(HeldReportTest, PlacesHoldTheChecksumsOnceTheyAreIn) {
   const std::string filler(inspect::HELD_LIMIT, 'x');
   for (const bool pastTheLimit : {false, true}) {
     SCOPED_TRACE(pastTheLimit ? "past the limit" : "within the limit");
-    inspect::PendingChecksums pending(
+    digest::PendingChecksums pending(
         [&](std::int64_t at, std::uint8_t* buffer, std::int32_t length) {
           const auto count = std::min<std::int64_t>(length, 3 - at);
           std::memcpy(buffer, abc.data() + at, static_cast<std::size_t>(count > 0 ? count : 0));
@@ -138,8 +138,8 @@ TEST(HeldReportTest, PlacesHoldTheChecksumsOnceTheyAreIn) {
       inspect::HeldReport held(target, pending, 1);
       inspect::CountingStream counting(held.Stream());
       std::ostream& out = counting.Stream();
-      const auto fileCrc = [](const inspect::FileChecksums& sums) { return sums.file.crc32; };
-      const auto imageSha = [](const inspect::FileChecksums& sums) {
+      const auto fileCrc = [](const digest::FileChecksums& sums) { return sums.file.crc32; };
+      const auto imageSha = [](const digest::FileChecksums& sums) {
         return "<" + sums.spans[0].sha1 + ">";
       };
       out << "A ";

@@ -14,14 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "inspect/checksum.h"
+#include "d88/verdict.h"
+#include "digest/checksum.h"
 #include "inspect/disk_order.h"
 #include "inspect/file_report.h"
 #include "inspect/report.h"
-#include "inspect/shift_jis.h"
-#include "tests/d88_fixture.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
+#include "text/shell_quote.h"
+#include "text/shift_jis.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ using d88test::Bytes;
 using d88test::ImageSpec;
 using d88test::TempDir;
 using Json = nlohmann::json;
-using inspect::MAX_PLAUSIBLE_DISK_SIZE;
+using d88::MAX_PLAUSIBLE_DISK_SIZE;
 
 ImageSpec Disk(const std::string& name, std::uint32_t seed = 600) {
   return d88test::UniformImage(seed, 44, name);
@@ -340,9 +342,8 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
   const std::string text = Flat(inspected.text.out);
   const std::size_t said = text.find("the disks are in the wrong order");
   EXPECT_LT(said, text.find("   #  offset"));
-  EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.first) + "\""))
-      << inspected.text.out;
-  EXPECT_TRUE(Contains(text, "\"" + inspect::ShiftJisToUtf8(test.second) + "\""));
+  EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.first) + "\"")) << inspected.text.out;
+  EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.second) + "\""));
   // Every output is still complete: the files are read, from the wrong disks,
   // which the text report says of each.
   EXPECT_EQ(inspected.json.status, 0);
@@ -460,7 +461,7 @@ TEST(SwapCommandTest, WritesTheImagesTheOtherWayRound) {
       return Bytes(command.begin(), command.end());
     }());
     const std::string shell =
-        "cd " + inspect::ShellQuotePath(d88test::Utf8(work.Path())) + " && sh ./swap.sh";
+        "cd " + text::ShellQuotePath(d88test::Utf8(work.Path())) + " && sh ./swap.sh";
     ASSERT_EQ(std::system(shell.c_str()), 0);
     std::swap(images[0], images[1]);
     EXPECT_EQ(d88test::ReadFile(work / c.swappedName), d88test::Concat(images));
@@ -480,7 +481,7 @@ TEST(SwapCommandTest, WindowsGetsAPowerShellLine) {
   inspect::ReportOptions options;
   options.advice = inspect::JoinAdvice::WINDOWS;
   std::ostringstream out;
-  inspect::WriteJsonReport(reader, "my game's.d88", options, out);
+  inspect::WriteJsonReport(reader, d88::JudgeFile(reader), "my game's.d88", options, out);
   const Json problem = Json::parse(out.str())["problems"][0];
   const std::string command = problem["command"];
   const std::string split = std::to_string(first.size());
@@ -510,8 +511,8 @@ TEST(QuoteTest, NamesStayOneWordAndRunNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(inspect::ShellQuotePath(c.name), c.shell);
-    EXPECT_EQ(inspect::PowerShellQuote(c.name), c.powerShell);
+    EXPECT_EQ(text::ShellQuotePath(c.name), c.shell);
+    EXPECT_EQ(text::PowerShellQuote(c.name), c.powerShell);
   }
 }
 
@@ -680,7 +681,7 @@ TEST(CauseTest, AMissingImage) {
 
 // CRC32 and SHA-1 of known bytes, as every build must give them.
 TEST(ChecksumTest, KnownValues) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   struct Case {
@@ -695,15 +696,15 @@ TEST(ChecksumTest, KnownValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    const inspect::Checksums sums =
-        inspect::ChecksumsOf(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    const digest::Checksums sums =
+        digest::ChecksumsOf(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
     EXPECT_EQ(sums.crc32, c.crc32);
     EXPECT_EQ(sums.sha1, c.sha1);
   }
 }
 
 void ExpectChecksumsOf(const Json& object, const Bytes& bytes) {
-  const inspect::Checksums sums = inspect::ChecksumsOf(bytes.data(), bytes.size());
+  const digest::Checksums sums = digest::ChecksumsOf(bytes.data(), bytes.size());
   EXPECT_EQ(object["crc32"], sums.crc32);
   EXPECT_EQ(object["sha1"], sums.sha1);
 }
@@ -712,7 +713,7 @@ void ExpectChecksumsOf(const Json& object, const Bytes& bytes) {
 // from its offset for its disk size (the last one cut at the end of the
 // file), and each output as ruraza writes it. Both forms show them.
 TEST(ChecksumTest, OfTheFileEachImageAndEachOutput) {
-  if (!inspect::HaveChecksums()) {
+  if (!digest::HaveChecksums()) {
     GTEST_SKIP() << "this build computes no checksums";
   }
   const ImageSpec a = Disk("GAME A");

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "inspect/inspector.h"
-#include "inspect/shift_jis.h"
-#include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
+#include "text/shift_jis.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ InProcessRun Inspect(const std::vector<std::string>& args, const inspect::RunHoo
   std::ostringstream out;
   std::ostringstream err;
   InProcessRun run;
-  run.status = inspect::RunInspector(args, inspect::Language(), out, err, hooks);
+  run.status = inspect::RunInspector(args, text::Language(), out, err, hooks);
   run.out = out.str();
   run.err = err.str();
   return run;
@@ -116,7 +116,7 @@ void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.label; }
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeTest, ControlsAreWrittenAsBytes) {
-  EXPECT_EQ(inspect::EscapeControls(GetParam().path), GetParam().shown);
+  EXPECT_EQ(text::EscapeControls(GetParam().path), GetParam().shown);
 }
 
 const EscapeCase ESCAPE_CASES[] = {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "inspect/inspector.h"
-#include "inspect/language.h"
 #include "tests/run_tool.h"
+#include "text/language.h"
 
 namespace d88test {
 
@@ -30,7 +30,7 @@ inline ToolRun InspectInProcess(const std::vector<std::string>& args,
   std::ostringstream out;
   std::ostringstream err;
   ToolRun run;
-  run.status = inspect::RunInspector(args, inspect::Language(), out, err);
+  run.status = inspect::RunInspector(args, text::Language(), out, err);
   std::filesystem::current_path(before);
   run.out = run.rawOut = out.str();
   run.err = run.rawErr = err.str();

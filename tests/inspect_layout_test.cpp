@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "d88/verdict.h"
 #include "inspect/report.h"
-#include "inspect/text_layout.h"
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
+#include "text/layout.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class JapaneseLanguage {
   JapaneseLanguage(const JapaneseLanguage&) = delete;
   JapaneseLanguage& operator=(const JapaneseLanguage&) = delete;
 
-  const std::optional<inspect::Language>& Get() const { return language; }
+  const std::optional<text::Language>& Get() const { return language; }
 
  private:
   static std::optional<std::string> Saved(const char* name) {
@@ -99,27 +100,27 @@ class JapaneseLanguage {
     }
 #endif
   }
-  std::optional<inspect::Language> Ask() {
+  std::optional<text::Language> Ask() {
     Put("LANGUAGE", "ja");
     Put("LC_ALL", "C.UTF-8");  // gettext honours LANGUAGE in any locale but C
-    const inspect::Language asked = inspect::Language::FromEnvironment();
-    return asked.Code() == "ja" ? std::optional<inspect::Language>(asked) : std::nullopt;
+    const text::Language asked = text::Language::FromEnvironment();
+    return asked.Code() == "ja" ? std::optional<text::Language>(asked) : std::nullopt;
   }
 
   std::optional<std::string> savedLanguage = Saved("LANGUAGE");
   std::optional<std::string> savedLocale = Saved("LC_ALL");
-  std::optional<inspect::Language> language;
+  std::optional<text::Language> language;
 };
 
-std::string TextReport(const Bytes& disk, const inspect::Language& language,
-                       std::size_t columns = inspect::LINE_COLUMNS) {
+std::string TextReport(const Bytes& disk, const text::Language& language,
+                       std::size_t columns = text::LINE_COLUMNS) {
   d88::D88Reader reader;
   EXPECT_TRUE(reader.Open(disk.data(), disk.size()));
   inspect::ReportOptions options;
   options.language = language;
   options.lineColumns = columns;
   std::ostringstream out;
-  inspect::WriteTextReport(reader, "disk.d88", options, out);
+  inspect::WriteTextReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
   return out.str();
 }
 
@@ -244,7 +245,7 @@ TEST(JapaneseLayoutTest, WrapBreaksBetweenPhrasesAndCutsOnlyWhatCannotFit) {
       {"a verylongword", 0, 6, "a\nverylongword"},
   };
   for (const Case& test : cases) {
-    EXPECT_EQ(inspect::Wrap(test.text, test.indent, test.columns), test.wrapped) << test.text;
+    EXPECT_EQ(text::Wrap(test.text, test.indent, test.columns), test.wrapped) << test.text;
   }
 }
 
@@ -302,8 +303,7 @@ TEST(ImageTableTest, HeaderStandsOverItsColumnsInEveryLanguage) {
   second.headerBytes[0x1A] = 0x10;
   const Bytes disk = d88test::BuildD88({first, second});
   const JapaneseLanguage japanese;
-  std::vector<std::pair<inspect::Language, std::string>> languages = {
-      {inspect::Language(), "Images"}};
+  std::vector<std::pair<text::Language, std::string>> languages = {{text::Language(), "Images"}};
   if (japanese.Get()) {
     languages.emplace_back(*japanese.Get(), "イメージ");
   }

@@ -18,10 +18,10 @@
 #include <tuple>
 #include <vector>
 
-#include "inspect/shift_jis.h"
-#include "tests/d88_fixture.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
+#include "text/shift_jis.h"
 
 namespace {
 
@@ -282,10 +282,10 @@ TEST(ShiftJisTest, ConvertsAndEscapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(inspect::ShiftJisToUtf8(c.bytes), c.utf8);
-    EXPECT_EQ(inspect::ShiftJisToPrintable(c.bytes), c.printable);
+    EXPECT_EQ(text::ShiftJisToUtf8(c.bytes), c.utf8);
+    EXPECT_EQ(text::ShiftJisToPrintable(c.bytes), c.printable);
   }
-  EXPECT_EQ(inspect::EscapeControls("a\nb\x1B\xE3\x83\x87"), "a\\x0Ab\\x1B\xE3\x83\x87");
+  EXPECT_EQ(text::EscapeControls("a\nb\x1B\xE3\x83\x87"), "a\\x0Ab\\x1B\xE3\x83\x87");
 }
 
 TEST(InspectReportTest, FileNamedInAnyScript) {

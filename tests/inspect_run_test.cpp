@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_fixture.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 

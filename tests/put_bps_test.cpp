@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 #if !defined(RURAZA_PYTHON) || !defined(RURAZA_BPS_APPLY)
 #error "RURAZA_PYTHON and RURAZA_BPS_APPLY must name python3 and tests/bps_apply.py"

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "inspect/language.h"
 #include "put/in_memory.h"
 #include "put/report.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
+#include "text/language.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr std::int32_t KUV03 = 2;
 
 nlohmann::json PageJson(const put::PutReport& report) {
   std::ostringstream out;
-  put::WritePageJsonReport(report, inspect::Language(), out);
+  put::WritePageJsonReport(report, text::Language(), out);
   return nlohmann::json::parse(out.str());
 }
 

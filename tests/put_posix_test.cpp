@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "d88/d88_reader.h"
 #include "extract/extraction.h"
 #include "put/putter.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -379,7 +379,7 @@ TEST(PutRun, RoundTripProperty) {
     const int status =
         put::RunPut({"--from", d88test::Utf8(dir.Path()), "-o", d88test::Utf8(dir / "new.d88"),
                      d88test::Utf8(dir / "disk.d88")},
-                    inspect::Language(), out, err);
+                    text::Language(), out, err);
     ASSERT_EQ(status, 0) << out.str() << err.str();
     if (edited == disk.bytes) {
       EXPECT_FALSE(std::filesystem::exists(dir / "new.d88"));

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
+#include "digest/crc32.h"
 #include "put/bps.h"
-#include "tests/d88_fixture.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ using puttest::OffsetOf;
 
 std::uint32_t GcryptCrc32(const Bytes& bytes) {
   return static_cast<std::uint32_t>(
-      std::stoul(inspect::ChecksumsOf(bytes.data(), bytes.size()).crc32, nullptr, 16));
+      std::stoul(digest::ChecksumsOf(bytes.data(), bytes.size()).crc32, nullptr, 16));
 }
 
 std::string Sha1(const Bytes& bytes) {
-  return inspect::ChecksumsOf(bytes.data(), bytes.size()).sha1;
+  return digest::ChecksumsOf(bytes.data(), bytes.size()).sha1;
 }
 
 // ---------------------------------------------------------------------------
@@ -73,7 +74,7 @@ TEST(Bps, NumbersAsTheFormatEncodesThem) {
 }
 
 // The target's CRC32 worked out from the changes alone equals libgcrypt's
-// of the changed bytes.
+// of the changed bytes; the plain CRC32 and its hex equal libgcrypt's.
 TEST(Bps, TargetCrcFromTheChangesAlone) {
   std::mt19937 random(7);
   for (const std::size_t size : {1u, 2u, 100u, 4096u, 70000u}) {
@@ -93,7 +94,10 @@ TEST(Bps, TargetCrcFromTheChangesAlone) {
                                     static_cast<std::uint8_t>(~source[size - 1])});
       target[size - 1] = changes.back().to;
     }
-    EXPECT_EQ(put::Crc32(source.data(), source.size()), GcryptCrc32(source)) << size;
+    EXPECT_EQ(digest::Crc32(source.data(), source.size()), GcryptCrc32(source)) << size;
+    EXPECT_EQ(digest::Crc32Hex(digest::Crc32(target.data(), target.size())),
+              digest::ChecksumsOf(target.data(), target.size()).crc32)
+        << size;
     EXPECT_EQ(put::Crc32AfterChanges(GcryptCrc32(source), size, changes), GcryptCrc32(target))
         << size;
     EXPECT_EQ(put::Crc32AfterChanges(GcryptCrc32(source), size, {}), GcryptCrc32(source));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
 
 namespace puttest {
 

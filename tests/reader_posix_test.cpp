@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "tests/d88_fixture.h"
 #include "tests/reader_test.h"
 #include "tests/run_tool.h"
+#include "tests/test_support.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "tests/d88_fixture.h"
 #include "tests/reader_test.h"
+#include "tests/test_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
 
 namespace d88test {
 

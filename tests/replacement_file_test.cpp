@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 

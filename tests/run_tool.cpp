@@ -19,7 +19,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/d88_fixture.h"
+#include "tests/test_support.h"
 
 #if !defined(RURAZA_BINARY) || !defined(RURAZA_INSPECT_BINARY) || !defined(RURAZA_PUT_BINARY)
 #error "RURAZA_BINARY, RURAZA_INSPECT_BINARY and RURAZA_PUT_BINARY must name the built programs"

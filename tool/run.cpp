@@ -6,6 +6,7 @@
 
 #include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "platform/platform.h"
 #include "tool/messages.h"
 #include "tool/write_outputs.h"
@@ -30,7 +31,7 @@ int RunRuraza(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   // holds no disk image (too short for one image header) would only give
   // five files of zeros in place of any good ones: refused too, and so is
   // a file that is plainly no disk.
-  if (IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || RefusesFile(reader)) {
+  if (IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || !d88::JudgeFile(reader).written) {
     std::fputs(OPEN_FAILED_MESSAGE, err);
     return 1;
   }

@@ -1,6 +1,6 @@
 // The page's iconv: code page 932 (Shift-JIS) to UTF-8, decoded by the
 // browser's own Shift_JIS decoder, which has Microsoft's code page (the
-// Encoding Standard's Shift_JIS). inspect/shift_jis.cpp converts disk and
+// Encoding Standard's Shift_JIS). text/shift_jis.cpp converts disk and
 // image names through iconv with the system's tables (Windows' API, the C
 // library's iconv elsewhere); in the browser the system is the browser.
 // Linked into the module instead of the C library's iconv, whose tables of

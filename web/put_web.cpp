@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "inspect/language.h"
 #include "put/in_memory.h"
 #include "put/report.h"
 #include "put/sector_patch.h"
+#include "text/language.h"
 
 // What one put gives the page.
 struct RurazaPutResult {
@@ -33,7 +33,7 @@ namespace {
 RurazaPutResult* Finish(put::InMemoryPut made, const char* language) {
   auto* result = new RurazaPutResult;
   std::ostringstream out;
-  put::WritePageJsonReport(made.report, inspect::Language::ForCode(language), out);
+  put::WritePageJsonReport(made.report, text::Language::ForCode(language), out);
   result->report = out.str();
   result->made = std::move(made);
   return result;
@@ -75,7 +75,7 @@ EMSCRIPTEN_KEEPALIVE RurazaPutResult* RurazaApply(const std::uint8_t* bytes, std
   if (parse.problem != put::PatchProblem::NONE) {
     auto* result = new RurazaPutResult;
     const nlohmann::ordered_json document{
-        {"patch_problem", put::PatchProblemText(parse, inspect::Language::ForCode(language))}};
+        {"patch_problem", put::PatchProblemText(parse, text::Language::ForCode(language))}};
     result->report =
         document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return result;

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/verdict.h"
 #include "extract/extraction.h"
-#include "inspect/catalog.h"
-#include "inspect/file_report.h"
-#include "inspect/language.h"
 #include "inspect/report.h"
+#include "text/catalog.h"
+#include "text/language.h"
 
 namespace {
 
@@ -99,13 +99,13 @@ EMSCRIPTEN_KEEPALIVE RurazaResult* RurazaInspect(const std::uint8_t* bytes, std:
   auto* result = new RurazaResult;
   inspect::ReportOptions options;
   options.sectors = true;
-  options.language = inspect::Language::ForCode(language);
+  options.language = text::Language::ForCode(language);
   options.advice = inspect::JoinAdvice::PAGE;
   options.maxBytes =
       std::min<std::uint64_t>(maxReportBytes, inspect::ReportSizeBound(reader.GetFileSize()));
   StringSink sink(result->report);
   std::ostream out(&sink);
-  inspect::WriteJsonReport(reader, fileName, options, out);
+  inspect::WriteJsonReport(reader, d88::JudgeFile(reader), fileName, options, out);
   result->files = ruraza::ExtractFiles(reader);
   return result;
 }
@@ -142,8 +142,8 @@ EMSCRIPTEN_KEEPALIVE void RurazaFree(RurazaResult* result) { delete result; }
 // messages. The text ends with a zero byte and lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* RurazaCatalog(const char* language) {
   static std::string text;
-  const inspect::Language words = inspect::Language::ForCode(language);
-  const inspect::Catalog* catalog = words.CompiledCatalog();
+  const text::Language words = text::Language::ForCode(language);
+  const text::Catalog* catalog = words.CompiledCatalog();
   nlohmann::ordered_json messages = nlohmann::ordered_json::object();
   if (catalog != nullptr) {
     catalog->ForEach([&](std::string_view original, std::string_view translation) {

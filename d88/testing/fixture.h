@@ -1,17 +1,17 @@
-// What the tests share beyond the D88 writer (d88/d88_writer.h): patterned
-// disks, the benchmark file, temporary folders, file helpers and the
-// process's read counters. Also used by the sample disk, the benchmarks and
-// the fuzz seeds; needs nothing but the standard library.
+// d88/testing/: the D88 test disks, for the tests, the sample disk, the page's
+// sample, the benchmarks and the fuzz seeds: patterned disks built with the
+// D88 writer (d88/d88_writer.h), the benchmark file, and writing them to
+// files (this header); a scratch folder and the process's read counters
+// (d88/testing/scratch.h). A test-only library (d88_testing), never
+// installed. It needs nothing but the standard library and d88/: it must
+// not depend on any other folder, tests/ included.
 
-#ifndef RURAZA_TESTS_D88_FIXTURE_H_
-#define RURAZA_TESTS_D88_FIXTURE_H_
+#ifndef RURAZA_D88_TESTING_FIXTURE_H_
+#define RURAZA_D88_TESTING_FIXTURE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,24 +61,6 @@ void WriteBenchmarkFile(const std::filesystem::path& path);
 const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t c, std::uint8_t h,
                         std::uint8_t r, std::uint8_t n = 2);
 
-// Concatenation helper for expected bytes.
-Bytes Concat(const std::vector<Bytes>& parts);
-Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t length);
-
-// A fresh temporary folder, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return folder; }
-  std::filesystem::path operator/(const std::string& name) const { return folder / name; }
-
- private:
-  std::filesystem::path folder;
-};
-
 // Creates or replaces the file with these bytes. Throws std::system_error
 // naming the file and the system's reason when it cannot be written.
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
@@ -86,27 +68,7 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 // elsewhere, so images can lie beyond 2 GiB without taking the disk space.
 void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
                      const std::vector<std::pair<std::uint64_t, Bytes>>& pieces);
-Bytes ReadFile(const std::filesystem::path& path);
-// A path as UTF-8, as the reader takes it on every system.
-std::string Utf8(const std::filesystem::path& path);
-// Names of the entries of a folder, sorted.
-std::vector<std::string> ListDir(const std::filesystem::path& path);
-
-// What this process has read through system calls: bytes, and calls made.
-struct ReadCounts {
-  std::uint64_t bytes = 0;
-  std::uint64_t calls = 0;
-};
-
-// Reads of this process so far, from /proc/self/io; nullopt where that is
-// not available.
-std::optional<ReadCounts> ProcessReads();
-std::optional<std::uint64_t> ProcessBytesRead();
-
-// Reads made while `work` runs, less what reading the counters costs.
-ReadCounts ReadsDuring(const std::function<void()>& work);
-std::uint64_t BytesReadDuring(const std::function<void()>& work);
 
 }  // namespace d88test
 
-#endif  // RURAZA_TESTS_D88_FIXTURE_H_
+#endif  // RURAZA_D88_TESTING_FIXTURE_H_

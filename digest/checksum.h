@@ -1,9 +1,17 @@
+// digest/: the checksums every program and the page share: CRC32 and SHA-1
+// of bytes (digest/crc32.h, digest/sha1.h) and of a whole disk file and
+// spans of it, read once in pieces on threads of their own (this header).
+// libgcrypt computes them where the build has it; the browser's build has
+// none: there the page hands the module its SHA-1 (digest/sha1_page.cpp)
+// and computes the report's checksums itself. It reads files only through
+// d88/'s reader and says nothing in words: it must not depend on extract/,
+// platform/, web/ nor any program's folder (tool/, inspect/, put/).
+//
 // CRC32 and SHA-1 of bytes, as dump lists give them: lower-case hex, 8 and
-// 40 digits. Computed by libgcrypt; a build without it (the browser's, where
-// the page computes them itself) has none.
+// 40 digits.
 
-#ifndef RURAZA_INSPECT_CHECKSUM_H_
-#define RURAZA_INSPECT_CHECKSUM_H_
+#ifndef RURAZA_DIGEST_CHECKSUM_H_
+#define RURAZA_DIGEST_CHECKSUM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace inspect {
+#include "d88/d88_reader.h"
+
+namespace digest {
 
 struct Checksums {
   std::string crc32;  // 8 hex digits; empty in a build without checksums
@@ -118,6 +128,15 @@ class PendingChecksums {
   std::unique_ptr<State> state;
 };
 
-}  // namespace inspect
+// Starts computing the checksums of the whole file open in `reader` and of
+// `spans` of it (in file order, not overlapping: an image's bytes each),
+// reading every byte once on threads of their own through a second reader
+// of the same file (D88Reader::OpenSame): `reader` stays the caller's to
+// walk with meanwhile. Where the file cannot be opened again, they are
+// computed at once through `reader`.
+std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader,
+                                                 std::vector<ByteSpan> spans);
 
-#endif  // RURAZA_INSPECT_CHECKSUM_H_
+}  // namespace digest
+
+#endif  // RURAZA_DIGEST_CHECKSUM_H_

@@ -1,4 +1,14 @@
-// The words of ruraza-inspect's reports and messages, in one language.
+// text/: the words every program and the page share, in one room: the
+// languages and their catalogs (this header, text/catalog.h), Shift-JIS
+// names as UTF-8 (text/shift_jis.h), text laid out on a terminal
+// (text/layout.h), paths quoted for a shell (text/shell_quote.h) and numbers
+// and bytes in hex (text/hex.h). It knows nothing of disks, reports or
+// programs: it must not depend on d88/, extract/, digest/, platform/ nor any
+// program's folder (tool/, inspect/, put/, web/); only on the standard
+// library, the system's text conversion (iconv, Windows' code pages) and the
+// message catalogs (po/).
+//
+// The words of the reports and messages, in one language.
 //
 // Texts are written in the sources in English, as format strings whose
 // arguments are numbered: "offset %1$s lies beyond the disk size %2$s". A
@@ -12,14 +22,15 @@
 // (share/locale/LANG/LC_MESSAGES/ruraza.mo); on Windows and in the browser,
 // the same catalogs compiled into the program.
 
-#ifndef RURAZA_INSPECT_LANGUAGE_H_
-#define RURAZA_INSPECT_LANGUAGE_H_
+#ifndef RURAZA_TEXT_LANGUAGE_H_
+#define RURAZA_TEXT_LANGUAGE_H_
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-namespace inspect {
+namespace text {
 
 class Catalog;
 
@@ -73,6 +84,10 @@ std::string Num(Integer value) {
   return std::to_string(value);
 }
 
-}  // namespace inspect
+// "A", "A and B", "A, B and C": `items` as a list in a sentence, in
+// `language`'s words for the separators (the page's words.js lists so too).
+std::string ListText(const std::vector<std::string>& items, const Language& language);
 
-#endif  // RURAZA_INSPECT_LANGUAGE_H_
+}  // namespace text
+
+#endif  // RURAZA_TEXT_LANGUAGE_H_

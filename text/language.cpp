@@ -1,11 +1,11 @@
-#include "inspect/language.h"
+#include "text/language.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "inspect/catalog.h"
+#include "text/catalog.h"
 
 #ifdef RURAZA_GETTEXT
 #include <libintl.h>
@@ -26,7 +26,7 @@ extern "C" const std::uint8_t RURAZA_CATALOG_JA[];
 extern "C" const std::size_t RURAZA_CATALOG_JA_SIZE;
 #endif
 
-namespace inspect {
+namespace text {
 
 namespace {
 
@@ -219,4 +219,16 @@ std::string Language::Plural(const char* singular, const char* plural, std::uint
   return Substitute(words, args);
 }
 
-}  // namespace inspect
+std::string ListText(const std::vector<std::string>& items, const Language& language) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      // The separators of a list: ", " between items, " and " before the last.
+      text += i + 1 == items.size() ? language.Format(" and ") : language.Format(", ");
+    }
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace text

@@ -3,15 +3,15 @@
 // message. The programs built for Windows and the browser carry the catalog
 // compiled from the same .po file that gettext installs on Linux.
 
-#ifndef RURAZA_INSPECT_CATALOG_H_
-#define RURAZA_INSPECT_CATALOG_H_
+#ifndef RURAZA_TEXT_CATALOG_H_
+#define RURAZA_TEXT_CATALOG_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-namespace inspect {
+namespace text {
 
 class Catalog {
  public:
@@ -62,6 +62,6 @@ class Catalog {
   std::uint32_t pluralForms = 2;
 };
 
-}  // namespace inspect
+}  // namespace text
 
-#endif  // RURAZA_INSPECT_CATALOG_H_
+#endif  // RURAZA_TEXT_CATALOG_H_

@@ -1,13 +1,13 @@
 // Image names as text: D88 names are 8-bit, most often Japanese in Shift-JIS
 // (code page 932).
 
-#ifndef RURAZA_INSPECT_SHIFT_JIS_H_
-#define RURAZA_INSPECT_SHIFT_JIS_H_
+#ifndef RURAZA_TEXT_SHIFT_JIS_H_
+#define RURAZA_TEXT_SHIFT_JIS_H_
 
 #include <string>
 #include <string_view>
 
-namespace inspect {
+namespace text {
 
 // Converts Shift-JIS (code page 932) bytes to UTF-8 with the system's own
 // tables. A byte that does not start a valid character, or a lead byte
@@ -27,6 +27,6 @@ std::string ShiftJisToPrintable(std::string_view bytes);
 // isolates (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069).
 std::string EscapeControls(std::string_view text);
 
-}  // namespace inspect
+}  // namespace text
 
-#endif  // RURAZA_INSPECT_SHIFT_JIS_H_
+#endif  // RURAZA_TEXT_SHIFT_JIS_H_

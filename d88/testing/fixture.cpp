@@ -1,12 +1,8 @@
-#include "tests/d88_fixture.h"
+#include "d88/testing/fixture.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <ios>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -106,43 +102,6 @@ const Bytes& SectorData(const ImageSpec& image, std::int32_t track, std::uint8_t
   throw std::out_of_range("no such sector in the fixture");
 }
 
-Bytes Concat(const std::vector<Bytes>& parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t length) {
-  if (offset + length > bytes.size()) {
-    throw std::out_of_range("slice beyond the bytes");
-  }
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-               bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
-
-TempDir::TempDir() {
-  // A random name, taken only if no folder has it yet (create_directory
-  // says whether it made the folder), on every system.
-  static std::mt19937_64 random(static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device()()));
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate = base / ("ruraza-test-" + std::to_string(random()));
-    if (std::filesystem::create_directory(candidate)) {
-      folder = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   WriteCopies(path, bytes, 1);
 }
@@ -163,60 +122,5 @@ void WriteSparseFile(const std::filesystem::path& path, std::uint64_t size,
     ThrowWriteError(path);
   }
 }
-
-std::string Utf8(const std::filesystem::path& path) { return path.u8string(); }
-
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + path.string());
-  }
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> ListDir(const std::filesystem::path& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().u8string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<ReadCounts> ProcessReads() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  std::uint64_t value = 0;
-  std::optional<std::uint64_t> bytes;
-  std::optional<std::uint64_t> calls;
-  while (io >> key >> value) {
-    if (key == "rchar:") {
-      bytes = value;
-    } else if (key == "syscr:") {
-      calls = value;
-    }
-  }
-  if (!bytes || !calls) {
-    return std::nullopt;
-  }
-  return ReadCounts{*bytes, *calls};
-}
-
-std::optional<std::uint64_t> ProcessBytesRead() {
-  const std::optional<ReadCounts> reads = ProcessReads();
-  return reads ? std::optional<std::uint64_t>(reads->bytes) : std::nullopt;
-}
-
-ReadCounts ReadsDuring(const std::function<void()>& work) {
-  const ReadCounts probe = ProcessReads().value_or(ReadCounts{});
-  const ReadCounts afterProbe = ProcessReads().value_or(ReadCounts{});
-  const ReadCounts before = ProcessReads().value_or(ReadCounts{});
-  work();
-  const ReadCounts after = ProcessReads().value_or(ReadCounts{});
-  return {after.bytes - before.bytes - (afterProbe.bytes - probe.bytes),
-          after.calls - before.calls - (afterProbe.calls - probe.calls)};
-}
-
-std::uint64_t BytesReadDuring(const std::function<void()>& work) { return ReadsDuring(work).bytes; }
 
 }  // namespace d88test

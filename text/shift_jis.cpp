@@ -1,9 +1,9 @@
-#include "inspect/shift_jis.h"
+#include "text/shift_jis.h"
 
 #include <cstddef>
-#include <cstdio>
 
-#include "inspect/text_layout.h"
+#include "text/hex.h"
+#include "text/layout.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,15 +11,11 @@
 #include <iconv.h>
 #endif
 
-namespace inspect {
+namespace text {
 
 namespace {
 
-void AppendEscaped(std::string& text, unsigned char byte) {
-  char escape[5];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  text += escape;
-}
+void AppendEscaped(std::string& text, unsigned char byte) { text += "\\x" + HexDigits(byte, 2); }
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -147,4 +143,4 @@ std::string EscapeControls(std::string_view text) {
   return escaped;
 }
 
-}  // namespace inspect
+}  // namespace text

@@ -1,8 +1,8 @@
-#include "inspect/checksum.h"
+#include "digest/checksum.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <utility>
 
 #ifdef RURAZA_HAVE_GCRYPT
 #include <gcrypt.h>
@@ -13,7 +13,9 @@
 #include <thread>
 #endif
 
-namespace inspect {
+#include "text/hex.h"
+
+namespace digest {
 
 #ifdef RURAZA_HAVE_GCRYPT
 
@@ -31,16 +33,6 @@ void InitializeGcrypt() {
     return true;
   }();
   (void)done;
-}
-
-std::string Hex(const unsigned char* digest, std::size_t length) {
-  std::string text;
-  char pair[3];
-  for (std::size_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(digest[i]));
-    text += pair;
-  }
-  return text;
 }
 
 }  // namespace
@@ -81,8 +73,8 @@ Checksums Checksummer::Finish() {
     return sums;
   }
   // CRC32 as libgcrypt gives it is the usual value, most significant byte first.
-  sums.crc32 = Hex(gcry_md_read(state->handle, GCRY_MD_CRC32), 4);
-  sums.sha1 = Hex(gcry_md_read(state->handle, GCRY_MD_SHA1), 20);
+  sums.crc32 = text::HexBytes(gcry_md_read(state->handle, GCRY_MD_CRC32), 4);
+  sums.sha1 = text::HexBytes(gcry_md_read(state->handle, GCRY_MD_SHA1), 20);
   gcry_md_close(state->handle);
   state->handle = nullptr;
   return sums;
@@ -314,4 +306,27 @@ Checksums ChecksumsOf(const std::uint8_t* bytes, std::size_t size) {
   return checksummer.Finish();
 }
 
-}  // namespace inspect
+std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader,
+                                                 std::vector<ByteSpan> spans) {
+  // The second reader reads nothing but pieces larger than its window, which
+  // go straight to the caller's buffer.
+  constexpr std::int32_t SMALL_WINDOW = 4096;
+  auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
+  const std::int64_t size = HaveChecksums() ? reader.GetFileSize() : -1;
+  if (size >= 0 && second->OpenSame(reader)) {
+    return std::make_unique<PendingChecksums>(
+        [second](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
+          return second->ReadFileBytes(at, bytes, length);
+        },
+        size, std::move(spans));
+  }
+  // PendingChecksums reads on the caller's thread when it cannot start one;
+  // no thread is started here, so that only one reads `reader`.
+  return std::make_unique<PendingChecksums>(
+      [&reader](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
+        return reader.ReadFileBytes(at, bytes, length);
+      },
+      size, std::move(spans), PendingChecksums::NOW);
+}
+
+}  // namespace digest

@@ -2,15 +2,15 @@
 // how many columns a text takes (East Asian characters take two), and
 // breaking long lines at spaces or, in Japanese text, between phrases.
 
-#ifndef RURAZA_INSPECT_TEXT_LAYOUT_H_
-#define RURAZA_INSPECT_TEXT_LAYOUT_H_
+#ifndef RURAZA_TEXT_LAYOUT_H_
+#define RURAZA_TEXT_LAYOUT_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace inspect {
+namespace text {
 
 // A character of UTF-8 text: where its bytes lie and its code point.
 struct Character {
@@ -46,6 +46,6 @@ std::string PadColumns(const std::string& text, std::size_t columns);
 // any other is cut where it must.
 std::string Wrap(const std::string& text, std::size_t indent, std::size_t columns = LINE_COLUMNS);
 
-}  // namespace inspect
+}  // namespace text
 
-#endif  // RURAZA_INSPECT_TEXT_LAYOUT_H_
+#endif  // RURAZA_TEXT_LAYOUT_H_

@@ -1,14 +1,15 @@
-// The module's SHA-1 (put/sha1.h): the page hands it one when it creates
-// the module, as the option `sha1`, a function from bytes to their 20-byte
-// digest (js-sha1's sha1.array, from npm). The module has no libgcrypt.
+// The module's SHA-1 (digest/sha1.h), in the browser's build in place of
+// digest/sha1.cpp: the page hands it one when it creates the module, as the
+// option `sha1`, a function from bytes to their 20-byte digest (js-sha1's
+// sha1.array, from npm). The module has no libgcrypt.
 
 #include <emscripten/emscripten.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
-#include "put/sha1.h"
+#include "digest/sha1.h"
+#include "text/hex.h"
 
 namespace {
 
@@ -19,18 +20,12 @@ EM_JS(void, RurazaSha1, (const std::uint8_t* bytes, std::uint32_t size, std::uin
 
 }  // namespace
 
-namespace put {
+namespace digest {
 
 std::string Sha1Hex(const std::uint8_t* bytes, std::size_t size) {
   std::array<std::uint8_t, 20> digest{};
   RurazaSha1(bytes, static_cast<std::uint32_t>(size), digest.data());
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
-    text += pair;
-  }
-  return text;
+  return text::HexBytes(digest.data(), digest.size());
 }
 
-}  // namespace put
+}  // namespace digest

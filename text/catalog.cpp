@@ -1,9 +1,9 @@
-#include "inspect/catalog.h"
+#include "text/catalog.h"
 
 #include <cstring>
 #include <string_view>
 
-namespace inspect {
+namespace text {
 
 namespace {
 
@@ -140,4 +140,4 @@ void Catalog::ForEach(const std::function<void(std::string_view original,
   }
 }
 
-}  // namespace inspect
+}  // namespace text

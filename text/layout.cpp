@@ -1,9 +1,9 @@
-#include "inspect/text_layout.h"
+#include "text/layout.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace inspect {
+namespace text {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t column
   return wrapped;
 }
 
-}  // namespace inspect
+}  // namespace text
