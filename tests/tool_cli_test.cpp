@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -202,8 +203,8 @@ const std::string OPEN_FAILED_UTF8(
     "\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\x2E\x0A",
     44);
 
-// The encoding of the LC_CTYPE category of `locale` (as this process finds
-// locales, LOCPATH included), "" when there is no such locale.
+// The encoding of the LC_CTYPE category of `locale`, "" when there is no
+// such locale.
 std::string CodesetOf(const char* locale) {
   const locale_t found = newlocale(LC_CTYPE_MASK, locale, nullptr);
   if (found == nullptr) {
@@ -253,17 +254,17 @@ TEST(TerminalRunTest, OpenFailureOnAShiftJisTerminalIsTheThirtyBytes) {
       "localedef --no-warnings=ascii -f SHIFT_JIS -i ja_JP '" + made + "' >/dev/null 2>&1";
   std::string codeset;
   if (std::system(command.c_str()) == 0) {
-    const char* previous = std::getenv("LOCPATH");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("LOCPATH", locales.Path().c_str(), 1);
-    codeset = CodesetOf("ja_JP.SJIS");
-    if (previous != nullptr) {
-      setenv("LOCPATH", saved.c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
+    // Asked of glibc's `locale` in a process of its own: a locale this
+    // process loaded through LOCPATH would stay loaded (a leak, to ASan).
+    const std::string ask =
+        "LOCPATH='" + locales.Path().string() + "' LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null";
+    if (FILE* answer = popen(ask.c_str(), "r")) {
+      char line[64] = {};
+      codeset = std::fgets(line, sizeof line, answer) != nullptr ? line : "";
+      pclose(answer);
     }
   }
-  if (codeset != "SHIFT_JIS") {
+  if (codeset != "SHIFT_JIS\n") {
     GTEST_SKIP() << "no Shift-JIS locale can be made here (localedef, or its sources for "
                     "ja_JP and SHIFT_JIS, missing)";
   }
