@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,17 @@ class ReplacementFile {
   int descriptor = -1;
 #endif
 };
+
+// True when `stream` writes to a terminal; on Windows, to a console (a
+// file, a pipe or the NUL device is none).
+bool IsTerminal(std::FILE* stream);
+
+// Writes `text` to the Windows console `stream` writes to through the
+// console's wide-character interface, which shows it whatever the console's
+// code page; what `stream` holds is flushed first. True when the console
+// took all of it; false, with nothing written, when `stream` is no console,
+// and always on other systems.
+bool WriteToConsole(std::FILE* stream, const std::wstring& text);
 
 // While one lives, a Windows console that standard output writes to shows
 // UTF-8 text as such (its code page is set back afterwards); elsewhere, and

@@ -238,6 +238,13 @@ void ReplacementFile::Abandon() {
   }
 }
 
+bool IsTerminal(std::FILE* stream) {
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
+bool WriteToConsole(std::FILE* /*stream*/, const std::wstring& /*text*/) { return false; }
+
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
+#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -36,6 +37,18 @@ std::string ToUtf8(const wchar_t* text) {
   WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
   utf8.pop_back();  // the terminating zero
   return utf8;
+}
+
+// The console `stream` writes to, or null when it writes elsewhere (a file,
+// a pipe, the NUL device) or nowhere (a program without a console).
+HANDLE ConsoleOf(std::FILE* stream) {
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) {
+    return nullptr;  // _get_osfhandle would call the invalid-parameter handler
+  }
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
 }  // namespace
@@ -236,6 +249,19 @@ void ReplacementFile::Abandon() {
     DeleteFileW(ToWide(temporary).c_str());
     temporary.clear();
   }
+}
+
+bool IsTerminal(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
+
+bool WriteToConsole(std::FILE* stream, const std::wstring& text) {
+  const HANDLE console = ConsoleOf(stream);
+  if (console == nullptr || text.size() > MAXDWORD) {
+    return false;
+  }
+  std::fflush(stream);
+  DWORD written = 0;
+  return WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
 }
 
 Utf8Console::Utf8Console() {

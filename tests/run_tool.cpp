@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -250,8 +251,8 @@ ToolRun RunProgram(const std::filesystem::path& program, const std::vector<std::
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
-                const std::filesystem::path& out) {
-  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir, out, {});
+                const std::filesystem::path& out, const std::vector<std::string>& env) {
+  return RunProgram(BesideTests(RURAZA_BINARY), args, workdir, out, env);
 }
 
 ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::path& workdir,
@@ -265,6 +266,68 @@ ToolRun RunPut(const std::vector<std::string>& args, const std::filesystem::path
 }
 
 #ifndef _WIN32
+
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args,
+                          const std::filesystem::path& workdir,
+                          const std::vector<std::string>& env) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const std::string slave = name != nullptr ? name : "";
+  // Output processing off (no CR before each LF): the master reads the
+  // bytes as the program wrote them. The setting stays with the terminal
+  // once this descriptor is closed.
+  const int setter = slave.empty() ? -1 : open(slave.c_str(), O_RDWR | O_NOCTTY);
+  bool raw = false;
+  if (setter >= 0) {
+    struct termios settings {};
+    if (tcgetattr(setter, &settings) == 0) {
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      raw = tcsetattr(setter, TCSANOW, &settings) == 0;
+    }
+    close(setter);
+  }
+  if (!raw) {
+    close(master);
+    throw std::runtime_error("cannot set up a pseudo-terminal");
+  }
+
+  // LC_CTYPE chooses the encoding too: empty, it counts as unset.
+  std::vector<std::string> settingsOfRun{"LC_CTYPE="};
+  settingsOfRun.insert(settingsOfRun.end(), env.begin(), env.end());
+  TempDir capture;
+  ToolRun run;
+  // The program opens the terminal by its name (it does not become its
+  // controlling terminal: it leads no session). What it writes waits in the
+  // terminal until it is read below; the open-failure line is far below
+  // what a terminal holds.
+  try {
+    run.status = Run(BesideTests(RURAZA_BINARY), args, workdir, capture / "stdout", slave,
+                     ProgramEnvironment(settingsOfRun), 0);
+  } catch (...) {
+    close(master);
+    throw;
+  }
+  // Every writer is gone: reading gives what is left, then fails (EIO).
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    run.rawErr.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(master);
+  run.rawOut = Slurp(capture / "stdout");
+  run.out = run.rawOut;
+  run.err = run.rawErr;
+  return run;
+}
 
 FifoWriter::FifoWriter(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
   pid = fork();

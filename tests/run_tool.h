@@ -29,9 +29,10 @@ struct ToolRun {
 
 // Runs ruraza with exactly `args` (UTF-8; no shell in between) in `workdir`.
 // Its standard output goes to the file `out` when one is named (the run's
-// `out` is then empty), else it is captured.
+// `out` is then empty), else it is captured. Locale variables as for
+// RunInspect.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workdir,
-                const std::filesystem::path& out = {});
+                const std::filesystem::path& out = {}, const std::vector<std::string>& env = {});
 
 // The same for ruraza-inspect. The programs run with none of the test
 // process's locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) but
@@ -46,6 +47,14 @@ ToolRun RunPut(const std::vector<std::string>& args, const std::filesystem::path
                const std::vector<std::string>& env = {}, std::uint64_t fileSizeLimit = 0);
 
 #ifndef _WIN32
+// Runs ruraza as RunTool does, but with its standard error on a terminal: a
+// pseudo-terminal's slave, whose output processing is off, so that the run's
+// `err` and `rawErr` hold the bytes exactly as written. Locale variables as
+// for RunInspect (LC_CTYPE removed as well), `env` added. (POSIX terminals.)
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args,
+                          const std::filesystem::path& workdir,
+                          const std::vector<std::string>& env);
+
 // A child process that opens the FIFO at `path` for writing (which waits
 // for a reader), writes `bytes` and exits. Destruction stops it if no reader
 // came, and waits for it. (POSIX FIFOs.)

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #endif
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -193,6 +197,87 @@ TEST(NameRunTest, DiskFileNamedInAnyScript) {
 }
 
 #ifndef _WIN32
+// The words of the open-failure message in UTF-8, byte for byte.
+const std::string OPEN_FAILED_UTF8(
+    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x82\xAA\xE3\x83\xBC"
+    "\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\x2E\x0A",
+    44);
+
+// The encoding of the LC_CTYPE category of `locale`, "" when there is no
+// such locale.
+std::string CodesetOf(const char* locale) {
+  const locale_t found = newlocale(LC_CTYPE_MASK, locale, nullptr);
+  if (found == nullptr) {
+    return "";
+  }
+  const std::string codeset = nl_langinfo_l(CODESET, found);
+  freelocale(found);
+  return codeset;
+}
+
+// On a terminal the message is in the encoding the user's locale names
+// (LC_CTYPE, not the language of messages); where the locale cannot hold
+// the words, or cannot be set, it is the 30 bytes as ever. (POSIX
+// pseudo-terminals.)
+TEST(TerminalRunTest, OpenFailureInTheLocalesEncoding) {
+  if (CodesetOf("C.UTF-8") != "UTF-8") {
+    GTEST_SKIP() << "this system has no C.UTF-8 locale";
+  }
+  const struct {
+    const char* label;
+    std::vector<std::string> env;
+    std::string err;
+  } cases[] = {
+      {"UTF-8 locale", {"LANG=C.UTF-8"}, OPEN_FAILED_UTF8},
+      {"UTF-8 characters, C messages", {"LANG=C", "LC_CTYPE=C.UTF-8"}, OPEN_FAILED_UTF8},
+      {"C locale", {"LANG=C"}, OPEN_FAILED},
+      {"locale not installed", {"LANG=xx_XX.UTF-8"}, OPEN_FAILED},
+  };
+  TempDir work;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const d88test::ToolRun run = d88test::RunToolOnTerminal({"missing.d88"}, work.Path(), c.env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.rawErr, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  // Not a terminal: the 30 bytes, whatever the locale.
+  EXPECT_EQ(RunTool({"missing.d88"}, work.Path(), {}, {"LANG=C.UTF-8"}).rawErr, OPEN_FAILED);
+}
+
+// A terminal of a Shift-JIS locale gets the 30 bytes themselves. The
+// locale is made for the test (glibc's localedef), where it can be.
+TEST(TerminalRunTest, OpenFailureOnAShiftJisTerminalIsTheThirtyBytes) {
+  TempDir locales;
+  const std::string made = (locales / "ja_JP.SJIS").string();
+  const std::string command =
+      "localedef --no-warnings=ascii -f SHIFT_JIS -i ja_JP '" + made + "' >/dev/null 2>&1";
+  std::string codeset;
+  if (std::system(command.c_str()) == 0) {
+    // Asked of glibc's `locale` in a process of its own: a locale this
+    // process loaded through LOCPATH would stay loaded (a leak, to ASan).
+    const std::string ask =
+        "LOCPATH='" + locales.Path().string() + "' LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null";
+    if (FILE* answer = popen(ask.c_str(), "r")) {
+      char line[64] = {};
+      codeset = std::fgets(line, sizeof line, answer) != nullptr ? line : "";
+      pclose(answer);
+    }
+  }
+  if (codeset != "SHIFT_JIS\n") {
+    GTEST_SKIP() << "no Shift-JIS locale can be made here (localedef, or its sources for "
+                    "ja_JP and SHIFT_JIS, missing)";
+  }
+  TempDir work;
+
+  const d88test::ToolRun run = d88test::RunToolOnTerminal(
+      {"missing.d88"}, work.Path(), {"LOCPATH=" + locales.Path().string(), "LANG=ja_JP.SJIS"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.rawErr, OPEN_FAILED);
+  EXPECT_EQ(run.out, "");
+}
+
 // A disk file fed through a FIFO cannot be read by offset: it is refused
 // rather than read as a file of no images. (POSIX FIFO.)
 TEST(FifoRunTest, DiskFileThroughAFifoIsRefused) {

@@ -14,6 +14,12 @@ inline constexpr char OPEN_FAILED_MESSAGE[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 static_assert(sizeof(OPEN_FAILED_MESSAGE) - 1 == 30, "the open-failure message is 30 bytes");
 
+// The same words as characters, for a terminal that shows another encoding
+// (ReportOpenFailure).
+inline constexpr wchar_t OPEN_FAILED_WORDS[] =
+    L"\u30D5\u30A1\u30A4\u30EB\u3092\u30AA\u30FC\u30D7\u30F3\u3067\u304D\u307E\u305B"
+    L"\u3093.\n";
+
 // Follows the name of each output file once it has been written and closed.
 inline constexpr char CREATED_MESSAGE_SUFFIX[] = " was created.\n";
 

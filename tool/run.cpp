@@ -9,6 +9,7 @@
 #include "d88/verdict.h"
 #include "platform/platform.h"
 #include "tool/messages.h"
+#include "tool/open_failure.h"
 #include "tool/write_outputs.h"
 
 namespace ruraza {
@@ -32,7 +33,7 @@ int RunRuraza(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   // five files of zeros in place of any good ones: refused too, and so is
   // a file that is plainly no disk.
   if (IsFifoOrSocket(diskPath) || !reader.Open(diskPath) || !d88::JudgeFile(reader).written) {
-    std::fputs(OPEN_FAILED_MESSAGE, err);
+    ReportOpenFailure(err);
     return 1;
   }
   if (afterOpen) {
