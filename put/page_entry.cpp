@@ -1,4 +1,4 @@
-// The page's entry points into ruraza-put (put/in_memory.h): for the bytes of
+// The page's entry points into ruraza-put (in_memory.h): for the bytes of
 // a disk file and of edited output files, or of a sector patch, which the
 // page has copied into the module's memory, the report in the page's
 // language and what the put makes: the new disk file, verified, its sector
