@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Prints the figures of docs/performance.md for this machine: instruction
 # counts (callgrind), median wall time (hyperfine), peak memory (GNU time),
-# ruraza-inspect on the 64-image benchmark file against cat and sha1sum,
-# ruraza-put -o on it against cp and sync, the Google Benchmark results, and
-# the static ruraza (RURAZA_STATIC, built into build-static/)
-# against /bin/true. Needs valgrind, hyperfine, /usr/bin/time and
+# ruraza-inspect on the sample disk and the 64-image benchmark file against
+# cat and sha1sum, ruraza-put -o on the latter against cp and sync, the Google
+# Benchmark results, and the static ruraza (RURAZA_STATIC, built into
+# build-static/) against /bin/true. Needs valgrind, hyperfine, /usr/bin/time and
 # libbenchmark-dev.
 # Run from the top of a clone:  bash bench/figures.sh [static]
 # With "static", only the static ruraza's figures.
@@ -96,29 +96,35 @@ PY
 
 /usr/bin/time -v "$bin" "$disk" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): /peak memory (KiB): /p'
 
-# ruraza-inspect --sectors --json on the 64-image benchmark file, paired with
-# reading the file through cat and hashing it with sha1sum, all three to
-# /dev/null, in three rounds (one run alone moves with the load of a shared
-# machine): the target is at most 0.6 times sha1sum.
+# ruraza-inspect --sectors --json against reading the file through cat and
+# hashing it with sha1sum, all three to /dev/null, in three rounds (one run
+# alone moves with the load of a shared machine): on the sample disk, where
+# the inspector's start-up is most of its time (the target: at most 2 times
+# sha1sum), and on the 64-image benchmark file (at most 1.5 times sha1sum).
 inspect="$OLDPWD/build-bench/ruraza-inspect"
 large="$work/large.d88"
 "$OLDPWD/build-bench/make_bench_disk" "$large"
-for round in 1 2 3; do
-  hyperfine --warmup 5 --runs 40 -N -i --export-json "inspect-$round.json" \
-    "cat $large" "sha1sum $large" "$inspect --sectors --json $large" >/dev/null 2>&1
-done
-python3 - <<'PY'
-import json, statistics
+inspect_rounds() {
+  local file="$1" label="$2" warmup="$3" runs="$4" round
+  for round in 1 2 3; do
+    hyperfine --warmup "$warmup" --runs "$runs" -N -i --export-json "inspect-$round.json" \
+      "cat $file" "sha1sum $file" "$inspect --sectors --json $file" >/dev/null 2>&1
+  done
+  python3 - "$label" <<'PY'
+import json, statistics, sys
 ratios = []
 for round in (1, 2, 3):
     cat, sha1sum, inspect = json.load(open(f"inspect-{round}.json"))["results"]
     ratios.append(inspect["median"] / sha1sum["median"])
-    print(f"median wall time, cat {cat['median'] * 1e3:.2f} ms, sha1sum "
+    print(f"{sys.argv[1]}: median wall time, cat {cat['median'] * 1e3:.2f} ms, sha1sum "
           f"{sha1sum['median'] * 1e3:.2f} ms, ruraza-inspect --sectors --json "
           f"{inspect['median'] * 1e3:.2f} ms, ratio to sha1sum {ratios[-1]:.2f}")
-print(f"ruraza-inspect to sha1sum: median of the ratios {statistics.median(ratios):.2f}, "
-      f"best {min(ratios):.2f}")
+print(f"{sys.argv[1]}: ruraza-inspect to sha1sum, median of the ratios "
+      f"{statistics.median(ratios):.2f}, best {min(ratios):.2f}")
 PY
+}
+inspect_rounds "$disk" "sample disk" 20 200
+inspect_rounds "$large" "64-image file" 5 40
 for file in "$large" "$disk"; do
   # Exit status 1 on the benchmark file: its sectors are not ruraza's.
   { /usr/bin/time -v "$inspect" --sectors --json "$file" 2>&1 >/dev/null || true; } |

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #endif
@@ -85,6 +86,10 @@ namespace {
 // The pieces the file is read in: small enough to stay in the processor's
 // cache between the read and the two digests.
 constexpr std::int32_t PIECE_SIZE = 128 * 1024;
+// Up to this size a file is hashed where it is read, on one thread: on a
+// 2 MiB file the hashing takes about as long as starting a thread and
+// handing it the pieces.
+constexpr std::int64_t SMALL_FILE = std::int64_t{2} * 1024 * 1024;
 
 }  // namespace
 
@@ -184,15 +189,29 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
   // A span of the whole file (a file of one image) has the file's digests:
   // its bytes are hashed once.
   const auto whole = [size](const ByteSpan& span) { return span.offset == 0 && span.end == size; };
-  ChecksumThread file(PIECE_SIZE);
+  // A small file is hashed on this thread: starting one costs more than it
+  // saves there.
+  const bool small = size <= SMALL_FILE;
+  std::optional<ChecksumThread> thread;
+  Checksummer here;
+  std::vector<std::uint8_t> piece;
+  if (small) {
+    piece.resize(PIECE_SIZE);
+  } else {
+    thread.emplace(PIECE_SIZE);
+  }
   std::size_t span = 0;
   for (std::int64_t at = 0; at < size;) {
-    std::uint8_t* bytes = file.Next();
+    std::uint8_t* bytes = small ? piece.data() : thread->Next();
     const std::int32_t got = read(at, bytes, PIECE_SIZE);
     if (got <= 0) {
       break;
     }
-    file.Put(static_cast<std::size_t>(got));
+    if (small) {
+      here.Add(bytes, static_cast<std::size_t>(got));
+    } else {
+      thread->Put(static_cast<std::size_t>(got));
+    }
     const std::int64_t end = at + got;
     while (span < spans.size() && spans[span].end <= at) {
       ++span;
@@ -206,7 +225,7 @@ FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
     }
     at = end;
   }
-  sums.file = file.Finish();
+  sums.file = small ? here.Finish() : thread->Finish();
   for (std::size_t j = 0; j < spans.size(); ++j) {
     sums.spans.push_back(whole(spans[j]) ? sums.file : digests[j].Finish());
   }
@@ -246,6 +265,8 @@ PendingChecksums::PendingChecksums(ReadBytes read, std::int64_t size, std::vecto
 }
 
 PendingChecksums::~PendingChecksums() { Get(); }
+
+bool PendingChecksums::Ready() const { return !state->worker.joinable(); }
 
 const FileChecksums& PendingChecksums::Get() {
   if (state->worker.joinable()) {
@@ -293,6 +314,7 @@ PendingChecksums::PendingChecksums(ReadBytes /*read*/, std::int64_t /*size*/,
   state->sums.spans.resize(spans.size());
 }
 PendingChecksums::~PendingChecksums() = default;
+bool PendingChecksums::Ready() const { return true; }
 const FileChecksums& PendingChecksums::Get() { return state->sums; }
 
 #endif
@@ -309,19 +331,20 @@ Checksums ChecksumsOf(const std::uint8_t* bytes, std::size_t size) {
 std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader,
                                                  std::vector<ByteSpan> spans) {
   // The second reader reads nothing but pieces larger than its window, which
-  // go straight to the caller's buffer.
+  // go straight to the caller's buffer. A small file is hashed at once
+  // through `reader`: a second reader and a thread cost more than they save.
   constexpr std::int32_t SMALL_WINDOW = 4096;
   auto second = std::make_shared<d88::D88Reader>(SMALL_WINDOW);
   const std::int64_t size = HaveChecksums() ? reader.GetFileSize() : -1;
-  if (size >= 0 && second->OpenSame(reader)) {
+  if (size > SMALL_FILE && second->OpenSame(reader)) {
     return std::make_unique<PendingChecksums>(
         [second](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
           return second->ReadFileBytes(at, bytes, length);
         },
         size, std::move(spans));
   }
-  // PendingChecksums reads on the caller's thread when it cannot start one;
-  // no thread is started here, so that only one reads `reader`.
+  // Computed now, on the caller's thread: no thread is started, so that
+  // only one reads `reader`.
   return std::make_unique<PendingChecksums>(
       [&reader](std::int64_t at, std::uint8_t* bytes, std::int32_t length) {
         return reader.ReadFileBytes(at, bytes, length);

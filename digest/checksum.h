@@ -99,7 +99,7 @@ struct FileChecksums {
 // order, not overlapping; empty spans have empty bytes), from one read of
 // every byte in pieces of fixed size: memory stays flat whatever the size.
 // The file's digest is computed on a ChecksumThread while this thread reads
-// and computes the spans'. Reading stops at
+// and computes the spans' (on this thread too for a file of at most 2 MiB). Reading stops at
 // the first read that gives nothing.
 FileChecksums ChecksumFile(const ReadBytes& read, std::int64_t size,
                            const std::vector<ByteSpan>& spans);
@@ -122,6 +122,8 @@ class PendingChecksums {
 
   // The checksums, once every byte is read and hashed: waits for them.
   const FileChecksums& Get();
+  // Whether Get returns at once: they were computed when this was made.
+  bool Ready() const;
 
  private:
   struct State;
@@ -132,8 +134,8 @@ class PendingChecksums {
 // `spans` of it (in file order, not overlapping: an image's bytes each),
 // reading every byte once on threads of their own through a second reader
 // of the same file (D88Reader::OpenSame): `reader` stays the caller's to
-// walk with meanwhile. Where the file cannot be opened again, they are
-// computed at once through `reader`.
+// walk with meanwhile. For a file of at most 2 MiB, or where the file cannot
+// be opened again, they are computed at once through `reader`.
 std::unique_ptr<PendingChecksums> StartChecksums(d88::D88Reader& reader,
                                                  std::vector<ByteSpan> spans);
 

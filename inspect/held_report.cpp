@@ -17,7 +17,11 @@ Checksums Zeros() { return Checksums{std::string(8, '0'), std::string(40, '0')};
 }  // namespace
 
 HeldReport::HeldReport(std::ostream& target, PendingChecksums& pending, std::size_t imageCount)
-    : target(target), pending(pending), holding(HaveChecksums()), buffer(*this), stream(&buffer) {
+    : target(target),
+      pending(pending),
+      holding(HaveChecksums() && !pending.Ready()),
+      buffer(*this),
+      stream(&buffer) {
   if (holding) {
     // Taken whole at once: it is not copied as it grows, and the system
     // gives it pages only as they are written.

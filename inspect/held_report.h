@@ -4,7 +4,9 @@
 // what it writes is kept here, with a place for each checksum, until they
 // are in. Then the places are filled, everything kept goes out, and the rest
 // of the report goes straight through. At most HELD_LIMIT bytes are kept: a
-// longer report waits for the checksums there, so memory stays flat.
+// longer report waits for the checksums there, so memory stays flat. Nothing
+// is held, and no room taken, when the checksums were ready at the start (a
+// small file's).
 
 #ifndef RURAZA_INSPECT_HELD_REPORT_H_
 #define RURAZA_INSPECT_HELD_REPORT_H_

@@ -165,4 +165,28 @@ TEST(HeldReportTest, PlacesHoldTheChecksumsOnceTheyAreIn) {
   }
 }
 
+// Checksums computed at once (a small file's) leave nothing to wait for:
+// the report goes straight out with them, and no room is held for it.
+TEST(HeldReportTest, ChecksumsReadyAtTheStartHoldNothing) {
+  if (!digest::HaveChecksums()) {
+    GTEST_SKIP() << "this build computes no checksums";
+  }
+  const std::string abc = "abc";
+  digest::PendingChecksums pending(
+      [&](std::int64_t at, std::uint8_t* buffer, std::int32_t length) {
+        const auto count = std::min<std::int64_t>(length, 3 - at);
+        std::memcpy(buffer, abc.data() + at, static_cast<std::size_t>(count > 0 ? count : 0));
+        return static_cast<std::int32_t>(count > 0 ? count : 0);
+      },
+      3, {ByteSpan{0, 3}}, digest::PendingChecksums::NOW);
+  ASSERT_TRUE(pending.Ready());
+  std::ostringstream target;
+  inspect::HeldReport held(target, pending, 1);
+  held.Stream() << "A ";
+  held.Later(held.Stream(), [](const digest::FileChecksums& sums) { return sums.file.crc32; });
+  held.Stream() << " B";
+  held.Stream().flush();
+  EXPECT_EQ(target.str(), "A 352441c2 B");
+}
+
 }  // namespace
