@@ -18,6 +18,15 @@
 
 namespace digest {
 
+namespace {
+
+// Up to this size a file is hashed where it is read, on one thread: on a
+// 2 MiB file the hashing takes about as long as starting a thread and
+// handing it the pieces.
+constexpr std::int64_t SMALL_FILE = std::int64_t{2} * 1024 * 1024;
+
+}  // namespace
+
 #ifdef RURAZA_HAVE_GCRYPT
 
 namespace {
@@ -86,10 +95,6 @@ namespace {
 // The pieces the file is read in: small enough to stay in the processor's
 // cache between the read and the two digests.
 constexpr std::int32_t PIECE_SIZE = 128 * 1024;
-// Up to this size a file is hashed where it is read, on one thread: on a
-// 2 MiB file the hashing takes about as long as starting a thread and
-// handing it the pieces.
-constexpr std::int64_t SMALL_FILE = std::int64_t{2} * 1024 * 1024;
 
 }  // namespace
 
