@@ -35,8 +35,6 @@ using text::Wrap;
 
 constexpr std::int32_t MAP_CYLINDERS_PER_ROW = 60;  // with the labels, 72 columns
 
-std::string Quoted(const std::string& name) { return "\"" + ShiftJisToPrintable(name) + "\""; }
-
 // The character that stands for a track in a map: its sector count 0-9,
 // then A-Z for 10-35 and * for more.
 char SectorCountMark(std::size_t count) {
@@ -215,7 +213,8 @@ void WriteTrackMap(d88::D88Reader& reader, std::int32_t index, const FileReport&
   const std::int32_t lastCylinder = MapCylinders(lastTrack, marks) - 1;
 
   out << '\n'
-      << language.Format("Track map of image %1$s %2$s", {Num(image.index), Quoted(image.name)})
+      << language.Format("Track map of image %1$s \"%2$s\"",
+                         {Num(image.index), ShiftJisToPrintable(image.name)})
       << '\n';
   if (lastCylinder < 0) {
     out << "  " << language.Format("(no tracks in its track table)") << '\n';

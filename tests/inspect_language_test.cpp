@@ -102,7 +102,7 @@ std::vector<std::string> EnglishLines(const std::string& text) {
 
 void ExpectJapanese(const Runs& runs) {
   EXPECT_EQ(runs.text.status, 1);
-  EXPECT_NE(runs.text.out.find("ディスクイメージがひとつしかありません"), std::string::npos)
+  EXPECT_NE(runs.text.out.find("ディスクイメージが 1 つしかありません"), std::string::npos)
       << runs.text.out;
   EXPECT_NE(runs.text.out.find("トラックマップ"), std::string::npos);
   EXPECT_NE(runs.text.out.find("削除データマーク"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +56,23 @@ bool IsKatakana(char32_t point) {
 
 bool IsDigit(char32_t point) {
   return (point >= '0' && point <= '9') || (point >= 0xFF10 && point <= 0xFF19);
+}
+
+bool IsHiragana(char32_t point) { return point >= 0x3041 && point <= 0x309F; }
+
+bool IsLatinOrDigit(char32_t point) {
+  return IsDigit(point) || (point >= 'A' && point <= 'Z') || (point >= 'a' && point <= 'z');
+}
+
+// The counters of these reports, which stay with the number before them
+// (not セクタ数, the number of sectors).
+bool StartsWithCounter(const std::string& text) {
+  for (const char* counter : {"バイト", "セクタ", "個", "目"}) {
+    if (text.rfind(counter, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -221,6 +239,12 @@ TEST(JapaneseLayoutTest, LinesBreakBetweenWordsAtAnyWidth) {
         const char32_t start = Decode(at.after).front();
         EXPECT_FALSE(IsKatakana(end) && IsKatakana(start)) << at.before << " | " << at.after;
         EXPECT_FALSE(IsDigit(end) && IsDigit(start)) << at.before << " | " << at.after;
+        // A particle, a counter or the katakana after a Latin word never
+        // starts a line; hiragana does after 、 and 。 only.
+        EXPECT_FALSE(IsHiragana(start) && end != U'、' && end != U'。')
+            << at.before << " | " << at.after;
+        EXPECT_FALSE(IsDigit(end) && StartsWithCounter(at.after)) << at.before << " | " << at.after;
+        EXPECT_FALSE(IsLatinOrDigit(end) && IsKatakana(start)) << at.before << " | " << at.after;
         EXPECT_LE(Width(at.before), columns) << at.before;
       }
     }
@@ -243,9 +267,64 @@ TEST(JapaneseLayoutTest, WrapBreaksBetweenPhrasesAndCutsOnlyWhatCannotFit) {
       {"これはFDCステータスです", 0, 20, "これは\nFDCステータスです"},
       {"アアアアアアアアアア", 2, 10, "アアアアア\n  アアアア\n  ア"},
       {"a verylongword", 0, 6, "a\nverylongword"},
+      // A number and its counter go to the next line together; English
+      // breaks at any space, in its asides too.
+      {"ファイル R4 の 268 バイト目から", 0, 20, "ファイル R4 の\n268 バイト目から"},
+      {"see (A-Z 10-35, * more)", 0, 12, "see (A-Z\n10-35, *\nmore)"},
+      // Words glued together but longer than a line break where they must.
+      {"(4194304 バイト) を超えて", 2, 12, "(4194304\n  バイト) を\n  超えて"},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(text::Wrap(test.text, test.indent, test.columns), test.wrapped) << test.text;
+  }
+}
+
+// Japanese sentences of the reports, as the catalog words them, and the
+// words in each that a line never parts: a counter from its number, a
+// particle from the word before it, katakana from the Latin word before it,
+// a short aside, at every width where they fit on a line.
+TEST(JapaneseLayoutTest, WrapKeepsCountersParticlesAndShortAsidesWhole) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> together;
+  };
+  const Case cases[] = {
+      {"イメージ 0 トラック 2 C1 H0 R4..R6、R4 の 268 バイト目から", {"R4 の", "268 バイト目から"}},
+      {"イメージ 1 トラック 20 C10 H0 R3、セクタの 185..384 バイト目", {"185..384 バイト目"}},
+      {"1 文字が 1 つのトラックを表します。0-9 はセクタ数 (A-Z は 10-35、* はそれ以上)、. はトラ"
+       "ックなし、! は問題あり (「問題」を参照) です。",
+       {"1 文字が", "1 つのトラックを", "(A-Z は 10-35、* はそれ以上)、.", "(「問題」を参照)"}},
+      {"このファイルにはディスクイメージがありません。D88 ファイルではないか、最初のイメージヘッダ "
+       "(688 バイト) の途中でファイルが終わっています。",
+       {"D88 ファイルではないか、", "(688 バイト) の"}},
+      {"イメージ 0 のディスクサイズ 5242880 が 4 MiB (4194304 バイト) を超えています。これほど大容"
+       "量のフロッピーディスクはありません",
+       {"0 の", "5242880 が", "(4194304 バイト) を"}},
+  };
+  const std::size_t indent = 2;
+  for (const Case& test : cases) {
+    std::size_t widest = 0;
+    for (const std::string& words : test.together) {
+      ASSERT_NE(std::string(test.text).find(words), std::string::npos) << words;
+      widest = std::max(widest, Width(words));
+    }
+    for (std::size_t columns = widest + indent; columns <= Width(test.text) + 2; ++columns) {
+      const std::string wrapped = text::Wrap(test.text, indent, columns);
+      SCOPED_TRACE(std::to_string(columns) + " columns:\n" + wrapped);
+      for (const std::string& line : Lines(wrapped)) {
+        EXPECT_LE(Width(line), columns);
+      }
+      // Nothing but spaces goes or comes.
+      const auto squeezed = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        return text;
+      };
+      EXPECT_EQ(squeezed(wrapped), squeezed(test.text));
+      for (const std::string& words : test.together) {
+        EXPECT_NE(wrapped.find(words), std::string::npos) << words;
+      }
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "text/layout.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace text {
@@ -65,6 +67,12 @@ bool IsClosing(char32_t point) {
   return marks.find(point) != std::u32string::npos;
 }
 
+// The closing brackets, which end an aside or a quotation.
+bool IsClosingBracket(char32_t point) {
+  static const std::u32string marks = U"）」』】〕〉》)]}";
+  return marks.find(point) != std::u32string::npos;
+}
+
 bool IsHiragana(char32_t point) { return point >= 0x3041 && point <= 0x309F; }
 
 // Katakana with its long vowel mark and small kana, half-width too; not the
@@ -107,6 +115,9 @@ bool EndsPhrase(char32_t before, char32_t after) {
   if (!MayBreak(before, after)) {
     return false;
   }
+  if (IsClosingBracket(before) && IsHiragana(after)) {
+    return false;  // 「完全」と, (4194304 バイト)を: the particle goes with its aside
+  }
   if (IsClosing(before) || NoBreakAfter(after)) {
     return true;
   }
@@ -139,16 +150,142 @@ std::string PadColumns(const std::string& text, std::size_t columns) {
   return taken >= columns ? text : text + std::string(columns - taken, ' ');
 }
 
+namespace {
+
+// A part of the text after which a line may break: a word of ASCII, or a
+// phrase of a word with other characters.
+struct Piece {
+  std::size_t from;  // of its bytes in the text
+  std::size_t to;
+  std::size_t width;  // in columns
+  bool space;         // a space stands before it (it starts a word, and not the text)
+  bool ascii;
+  int glue;  // how firmly it holds to the piece before it: NOT_GLUED, WORD or ASIDE
+};
+
+// How firmly a piece holds to the one before it. A line breaks between
+// pieces held as a WORD only where what they hold together is longer than
+// a line, and between those held as in an ASIDE only where the aside is.
+constexpr int NOT_GLUED = 0;
+constexpr int WORD = 1;
+constexpr int ASIDE = 2;
+
+// The pieces of `text`, split at its spaces and between the phrases of its
+// words with other characters than ASCII.
+std::vector<Piece> Pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t wordEnd = text.find(' ', at);
+    if (wordEnd == std::string::npos) {
+      wordEnd = text.size();
+    }
+    const bool space = !pieces.empty();
+    if (IsAscii(text.substr(at, wordEnd - at))) {
+      pieces.push_back(Piece{at, wordEnd, wordEnd - at, space, true, NOT_GLUED});
+    } else {
+      const std::vector<Character> word = Characters(text.substr(at, wordEnd - at));
+      std::size_t phraseStart = 0;
+      std::size_t width = 0;
+      for (std::size_t i = 1; i <= word.size(); ++i) {
+        width += IsWide(word[i - 1].point) ? 2 : 1;
+        if (i < word.size() && !EndsPhrase(word[i - 1].point, word[i].point)) {
+          continue;
+        }
+        const std::size_t to = i < word.size() ? at + word[i].start : wordEnd;
+        pieces.push_back(Piece{at + word[phraseStart].start, to, width, phraseStart == 0 && space,
+                               false, NOT_GLUED});
+        phraseStart = i;
+        width = 0;
+      }
+    }
+    at = wordEnd + 1;
+  }
+  return pieces;
+}
+
+// The counters that follow a number after a space in Japanese (268 バイト目,
+// 3 個, 2 回): a line never starts with one.
+bool StartsWithCounter(std::string_view word) {
+  static const std::string_view counters[] = {"バイト", "セクタ", "個", "目",   "枚",
+                                              "回",     "行",     "件", "番目", "文字"};
+  return std::any_of(std::begin(counters), std::end(counters), [word](std::string_view counter) {
+    return word.substr(0, counter.size()) == counter;
+  });
+}
+
+// An aside in parentheses at most this wide is not broken.
+constexpr std::size_t SHORT_ASIDE_COLUMNS = 32;
+
+// The byte ranges [open, close] of the short parenthesised asides of
+// `text` that hold Japanese: (4194304 バイト), (A-Z は 10-35、* はそれ以上).
+// An aside all ASCII is English, which breaks at any of its spaces.
+std::vector<std::pair<std::size_t, std::size_t>> ShortAsides(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> asides;
+  const std::vector<Character> characters = Characters(text);
+  std::vector<std::size_t> opened;  // indexes of the ( not yet closed
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char32_t point = characters[i].point;
+    if (point == U'(' || point == U'（') {
+      opened.push_back(i);
+    } else if ((point == U')' || point == U'）') && !opened.empty()) {
+      const std::size_t open = opened.back();
+      opened.pop_back();
+      std::size_t width = 0;
+      bool ascii = true;
+      for (std::size_t k = open; k <= i; ++k) {
+        width += IsWide(characters[k].point) ? 2 : 1;
+        ascii = ascii && characters[k].point < 0x80;
+      }
+      if (!ascii && width <= SHORT_ASIDE_COLUMNS) {
+        asides.emplace_back(characters[open].start, characters[i].start);
+      }
+    }
+  }
+  return asides;
+}
+
+// Marks the pieces that a line must not break before: in Japanese, a word
+// after a space that starts with hiragana (a particle: R4 の) or with a
+// counter (268 バイト目), katakana after a Latin word or a number (D88
+// ファイル), and anything inside a short aside.
+void Glue(std::string_view text, std::vector<Piece>& pieces) {
+  const std::vector<std::pair<std::size_t, std::size_t>> asides = ShortAsides(text);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    Piece& piece = pieces[i];
+    const Piece& before = pieces[i - 1];
+    const bool inAside = std::any_of(asides.begin(), asides.end(), [&piece](const auto& aside) {
+      return aside.first < piece.from && piece.from <= aside.second;
+    });
+    if (inAside) {
+      piece.glue = ASIDE;
+      continue;
+    }
+    if (!piece.space || piece.ascii || piece.from == piece.to || before.from == before.to) {
+      continue;
+    }
+    const char32_t next = Characters(text.substr(piece.from, piece.to - piece.from)).front().point;
+    const char32_t last =
+        Characters(text.substr(before.from, before.to - before.from)).back().point;
+    if (IsHiragana(next) || StartsWithCounter(text.substr(piece.from)) ||
+        (IsLatinOrDigit(last) && IsKatakana(next))) {
+      piece.glue = WORD;
+    }
+  }
+}
+
+}  // namespace
+
 std::string Wrap(const std::string& text, std::size_t indent, std::size_t columns) {
   std::string wrapped;
   wrapped.reserve(text.size() + text.size() / (columns / 2 + 1) * (indent + 1));
   std::size_t lineColumns = 0;
   bool first = true;
-  // Appends the piece [from, to) of `width` columns, after a space when
-  // `space` (the first piece of a word but the first), or on a new line
-  // when it does not fit.
-  const auto put = [&](std::size_t from, std::size_t to, std::size_t width, bool space) {
-    if (!first && lineColumns + (space ? 1 : 0) + width > columns) {
+  // Appends the bytes [from, to) of `width` columns, after a space when
+  // `space`, or on a new line when they do not fit or `newLine` asks.
+  const auto put = [&](std::size_t from, std::size_t to, std::size_t width, bool space,
+                       bool newLine) {
+    if (!first && (newLine || lineColumns + (space ? 1 : 0) + width > columns)) {
       wrapped += '\n';
       wrapped.append(indent, ' ');
       lineColumns = indent;
@@ -163,62 +300,72 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t column
   // The most a line after the first holds.
   const std::size_t room = columns > indent ? columns - indent : 1;
   const std::string_view all(text);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t wordEnd = text.find(' ', at);
-    if (wordEnd == std::string::npos) {
-      wordEnd = text.size();
+  // Puts a piece; a phrase longer than a line breaks where a line may, and
+  // a part of it longer than a line between any two characters. A line
+  // breaks inside no ASCII word.
+  const auto putPiece = [&](const Piece& piece, bool newLine) {
+    if (piece.ascii || piece.width <= room) {
+      put(piece.from, piece.to, piece.width, piece.space, newLine);
+      return;
     }
-    if (IsAscii(all.substr(at, wordEnd - at))) {
-      put(at, wordEnd, wordEnd - at, !first);  // a line breaks inside no ASCII word
-      at = wordEnd + 1;
-      continue;
-    }
-    const std::vector<Character> word = Characters(all.substr(at, wordEnd - at));
+    const std::vector<Character> phrase = Characters(all.substr(piece.from, piece.to - piece.from));
     const auto widthOf = [&](std::size_t from, std::size_t to) {
       std::size_t width = 0;
       for (std::size_t i = from; i < to; ++i) {
-        width += IsWide(word[i].point) ? 2 : 1;
+        width += IsWide(phrase[i].point) ? 2 : 1;
       }
       return width;
     };
     const auto startOf = [&](std::size_t i) {
-      return at + (i < word.size() ? word[i].start : wordEnd - at);
+      return piece.from + (i < phrase.size() ? phrase[i].start : piece.to - piece.from);
     };
-    // Puts characters [from, to) as one piece (with a space before the
-    // word's first).
     const auto putCharacters = [&](std::size_t from, std::size_t to) {
-      put(startOf(from), startOf(to), widthOf(from, to), from == 0 && !first);
+      put(startOf(from), startOf(to), widthOf(from, to), from == 0 && piece.space,
+          from == 0 && newLine);
     };
-    std::size_t phraseStart = 0;
-    for (std::size_t i = 1; i <= word.size(); ++i) {
-      if (i < word.size() && !EndsPhrase(word[i - 1].point, word[i].point)) {
+    std::size_t partStart = 0;
+    for (std::size_t j = 1; j <= phrase.size(); ++j) {
+      if (j < phrase.size() && !MayBreak(phrase[j - 1].point, phrase[j].point)) {
         continue;
       }
-      if (widthOf(phraseStart, i) <= room) {
-        putCharacters(phraseStart, i);
+      if (widthOf(partStart, j) <= room) {
+        putCharacters(partStart, j);
       } else {
-        // Longer than a line: it breaks where a line may, and a piece
-        // longer than a line between any two characters.
-        std::size_t pieceStart = phraseStart;
-        for (std::size_t j = phraseStart + 1; j <= i; ++j) {
-          if (j < i && !MayBreak(word[j - 1].point, word[j].point)) {
-            continue;
-          }
-          if (widthOf(pieceStart, j) <= room) {
-            putCharacters(pieceStart, j);
-          } else {
-            for (std::size_t k = pieceStart; k < j; ++k) {
-              putCharacters(k, k + 1);
-            }
-          }
-          pieceStart = j;
+        for (std::size_t k = partStart; k < j; ++k) {
+          putCharacters(k, k + 1);
         }
       }
-      phraseStart = i;
+      partStart = j;
     }
-    at = wordEnd + 1;
-  }
+  };
+  std::vector<Piece> pieces = Pieces(all);
+  Glue(all, pieces);
+  // Lays out the pieces [from, to), keeping those glued at `firmness` or
+  // more on one line: on a new one when they fit there but not on this
+  // one. Those longer than a line hold only as firmly as the next level,
+  // and at the last break where they must.
+  const auto layOut = [&](std::size_t from, std::size_t to, int firmness,
+                          const auto& self) -> void {
+    for (std::size_t i = from; i < to;) {
+      std::size_t end = i + 1;
+      std::size_t width = pieces[i].width;
+      while (end < to && pieces[end].glue >= firmness) {
+        width += (pieces[end].space ? 1 : 0) + pieces[end].width;
+        ++end;
+      }
+      if (end - i > 1 && width > room && firmness < ASIDE) {
+        self(i, end, firmness + 1, self);
+      } else {
+        const bool newLine = end - i > 1 && width <= room &&
+                             lineColumns + (pieces[i].space ? 1 : 0) + width > columns;
+        for (std::size_t k = i; k < end; ++k) {
+          putPiece(pieces[k], k == i && newLine);
+        }
+      }
+      i = end;
+    }
+  };
+  layOut(0, pieces.size(), WORD, layOut);
   return wrapped;
 }
 

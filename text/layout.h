@@ -42,8 +42,13 @@ std::string PadColumns(const std::string& text, std::size_t columns);
 // line, between two characters of which one is wide. Never before a closing
 // mark nor after an opening one, and never inside a word: a run of katakana
 // (ー and the small kana with it), of Latin letters and digits, or the two
-// together (FDCステータス). A word of ASCII longer than a line stays whole;
-// any other is cut where it must.
+// together (FDCステータス). Nor at a space in Japanese where the word after it
+// starts with hiragana (R4 の) or a counter (268 バイト目), or is katakana
+// after a Latin word or a number (D88 ファイル), nor inside a short aside
+// in parentheses that holds Japanese ((A-Z は 10-35、* はそれ以上)): such
+// words go to the next line together, unless together they are longer than
+// a line. Text all in ASCII breaks at any space. A word of ASCII longer than
+// a line stays whole; any other is cut where it must.
 std::string Wrap(const std::string& text, std::size_t indent, std::size_t columns = LINE_COLUMNS);
 
 }  // namespace text

@@ -1069,7 +1069,7 @@ async function main() {
           await jaPage.keyboard.press('ArrowDown');
           seen.push(await jaPage.evaluate(() => document.body.innerText));
         }
-        assert.match(seen[0], /このファイルにはディスクイメージがひとつしかありません/);
+        assert.match(seen[0], /このファイルにはディスクイメージが 1 つしかありません/);
         assert.match(seen[1], /不完全: /);
         assert.match(seen[2], /5 つのファイルはすべて完全です。/);
         assert.match(seen[2], /トラック 1 \(シリンダ 0 ヘッド 1\): 9 セクタ、ruraza が読む/);
@@ -1095,7 +1095,7 @@ async function main() {
       } else {
         assert.deepEqual(planJa.lines, sharedLines(linesJa));
       }
-      assert.match(planJa.lines.join('\n'), /KUV02\.BIN: 指定あり、2 バイト変更: 0\.\.1/);
+      assert.match(planJa.lines.join('\n'), /KUV02\.BIN: 2 バイト変更 \(0\.\.1 バイト目\)/);
       const refusedJa = await choosePut(jaPage, [disks.sample, ...['KUV02.BIN', 'KUV03.BIN',
         'KUV05.BIN'].map((name) => path.join(cases.refused, name))]);
       const refusedLines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'ja.d88'),
@@ -1103,7 +1103,7 @@ async function main() {
       if (!/^Disk file/.test(refusedLines[0])) {
         assert.deepEqual(refusedJa.lines, sharedLines(refusedLines));
       }
-      // Refusal codes stay as they are; so does FDC (FDCステータス).
+      // Refusal codes stay as they are; so does FDC (FDC ステータス).
       const words = await jaPage.$eval('#put', (node) => {
         const copy = node.cloneNode(true);
         for (const code of copy.querySelectorAll('li[data-code] > code')) code.remove();
