@@ -4,11 +4,9 @@
 #include "platform/platform.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "platform/platform_internal.h"
@@ -32,26 +30,59 @@ bool Differ(const FileStamp& before, const FileStamp& after) {
          (before.size != after.size || before.modified != after.modified);
 }
 
+bool Changed(const FileIdentity& before, const FileIdentity& after) {
+  return before.known && (!after.known || before.device != after.device ||
+                          before.file != after.file || Differ(before.stamp, after.stamp));
+}
+
 namespace {
 
 std::filesystem::path Path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
-// A name for a temporary file beside `target` that no other run picks:
-// ".NAME.XXXXXXXX.tmp", hidden where a leading dot hides.
-std::string TemporaryName(const std::string& target, int attempt) {
+// The temporary files' names: ".rz", the process id, ".", a number, ".tmp";
+// short, so that any target name that fits its folder works, and hidden
+// where a leading dot hides.
+constexpr char TEMPORARY_PREFIX[] = ".rz";
+constexpr char TEMPORARY_SUFFIX[] = ".tmp";
+
+// A name for a temporary file beside `target` that no other run picks (the
+// process id sets it apart) and no other of this run: the number counts.
+std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  static const unsigned seed = [] {
-    std::random_device device;
-    return device() ^
-           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }();
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x",
-                seed + 0x9E3779B9u * (counter.fetch_add(1) + static_cast<unsigned>(attempt)));
   const std::filesystem::path resolved = Path(target);
-  return (resolved.parent_path() /
-          Path("." + resolved.filename().u8string() + "." + suffix + ".tmp"))
-      .u8string();
+  const std::string name = TEMPORARY_PREFIX + std::to_string(platform_internal::ProcessId()) + "." +
+                           std::to_string(counter.fetch_add(1)) + TEMPORARY_SUFFIX;
+  return (resolved.parent_path() / Path(name)).u8string();
+}
+
+// The process id in a temporary file's name, or 0 when the name is not of
+// that form (all digits where the id and the number go).
+std::uint64_t TemporaryOwner(const std::string& name) {
+  const std::size_t prefix = sizeof TEMPORARY_PREFIX - 1;
+  const std::size_t suffix = sizeof TEMPORARY_SUFFIX - 1;
+  if (name.size() < prefix + 3 + suffix || name.compare(0, prefix, TEMPORARY_PREFIX) != 0 ||
+      name.compare(name.size() - suffix, suffix, TEMPORARY_SUFFIX) != 0) {
+    return 0;
+  }
+  const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+  const std::size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size() || dot > 19) {
+    return 0;
+  }
+  std::uint64_t id = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    const char c = middle[i];
+    if (i == dot) {
+      continue;
+    }
+    if (c < '0' || c > '9') {
+      return 0;
+    }
+    if (i < dot) {
+      id = id * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  }
+  return id;
 }
 
 }  // namespace
@@ -78,10 +109,33 @@ std::string ResolveLinks(const std::string& path) {
   return current.u8string();
 }
 
+void RemoveStaleTemporaries(const std::string& target) {
+  std::filesystem::path folder;
+  try {
+    folder = Path(ResolveLinks(target)).parent_path();
+  } catch (const std::exception&) {
+    return;
+  }
+  if (folder.empty()) {
+    folder = ".";
+  }
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  const std::uint64_t self = platform_internal::ProcessId();
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::uint64_t owner = TemporaryOwner(entries->path().filename().u8string());
+    std::error_code ignored;
+    if (owner != 0 && owner != self && entries->is_regular_file(ignored) &&
+        !entries->is_symlink(ignored) && !platform_internal::ProcessRuns(owner)) {
+      std::filesystem::remove(entries->path(), ignored);
+    }
+  }
+}
+
 int platform_internal::CreateTemporary(const std::string& target, int exists,
                                        const std::function<int(const std::string& name)>& create) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int code = create(TemporaryName(target, attempt));
+    const int code = create(TemporaryName(target));
     if (code != exists) {
       return code;
     }

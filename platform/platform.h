@@ -41,6 +41,30 @@ FileStamp StampOf(const std::string& path);
 // True when both stamps are known and differ.
 bool Differ(const FileStamp& before, const FileStamp& after);
 
+// What identifies a regular file and its contents at one moment, to tell
+// whether it was written, replaced or moved since: the file itself (device
+// and inode on POSIX systems; on Windows the volume and the file index, or
+// nothing beyond the stamp where the system does not give them) and its
+// stamp.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  FileStamp stamp;
+};
+
+// The identity of the file `path` (UTF-8) names, links followed; not known
+// for anything but a regular file, or a path that cannot be looked at.
+FileIdentity IdentityOf(const std::string& path);
+
+// True when `before` is known and `after` is not (the file is gone or is no
+// regular file now) or differs from it in any part.
+bool Changed(const FileIdentity& before, const FileIdentity& after);
+
+// True when `path` (UTF-8, links followed) is a regular file whose
+// permission bits let nobody write it (on Windows: its read-only attribute).
+bool NobodyMayWrite(const std::string& path);
+
 // True when the file `path` (UTF-8) names measures 0 bytes though reading
 // it might give more, or wait: an empty regular file (a /proc file such as
 // /proc/kmsg among them) or a character device (/dev/urandom). False for
@@ -63,6 +87,23 @@ int WriteAccessError(const std::string& path);
 // failure can be reported. Nothing to do on Windows.
 void ReportFileSizeLimit();
 
+// From then on SIGINT, SIGTERM and SIGHUP (those not ignored already) first
+// remove the temporary files of this process's ReplacementFiles that are not
+// committed, and then end the process as the signal does. Nothing to do on
+// Windows.
+void RemoveTemporariesOnSignal();
+
+// A write to a closed pipe then fails with EPIPE instead of killing the
+// process (SIGPIPE ignored), so that the failure can be reported. Nothing to
+// do on Windows.
+void ReportBrokenPipe();
+
+// Removes from the folder a ReplacementFile for `target` works in (see
+// Create) the temporary files that processes which no longer run left
+// there (killed before they could). Files of other names, and those of
+// processes that run, are left alone.
+void RemoveStaleTemporaries(const std::string& target);
+
 // The file a path finally names: `path` itself, or, when it is a symbolic
 // link, the path its chain of links ends in (which need not exist yet).
 // Paths are UTF-8.
@@ -84,12 +125,20 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Creates the temporary file for `target` (resolved with ResolveLinks), as
-  // a new file is created (0666 less the umask on POSIX systems). False when
-  // it cannot.
+  // a new file is created (0666 less the umask on POSIX systems), under a
+  // short name that carries the process id (".rzPID.N.tmp"), so that any
+  // target name that fits its folder works. False when it cannot.
   bool Create(const std::string& target);
   // Gives the temporary file the permission bits of the file at `path` (a
   // replaced file keeps its own). POSIX systems only; elsewhere true.
   bool CopyPermissionsFrom(const std::string& path);
+  // Gives the temporary file the owner and group of the file at `path`, as
+  // far as the system lets this process give them (a privileged process
+  // both, another the group when it is one of its own; else the file stays
+  // this process's, which is no failure). Call it before
+  // CopyPermissionsFrom: a change of owner clears set-id bits. POSIX systems
+  // only; elsewhere true.
+  bool CopyOwnerFrom(const std::string& path);
   // Appends `size` bytes; false at the first failure (then and after).
   bool Write(const void* bytes, std::size_t size);
   // Appends `size` zero bytes, as a hole on POSIX systems (a sparse file

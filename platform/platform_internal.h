@@ -4,6 +4,7 @@
 #ifndef RURAZA_PLATFORM_PLATFORM_INTERNAL_H_
 #define RURAZA_PLATFORM_PLATFORM_INTERNAL_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace ruraza::platform_internal {
 // The system's words for an error code: an errno value on POSIX systems, a
 // GetLastError() value on Windows.
 std::string SystemMessage(int code);
+
+// This process's id, and whether the process `id` runs (true when that
+// cannot be told, so that nothing of a running process is taken for stale).
+std::uint64_t ProcessId();
+bool ProcessRuns(std::uint64_t id);
 
 // Creates a new temporary file beside `target` under a name no other run
 // picks: `create` is given one name after another and returns 0 once it has

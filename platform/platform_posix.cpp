@@ -4,9 +4,12 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +22,98 @@ namespace ruraza {
 
 std::string platform_internal::SystemMessage(int code) { return std::strerror(code); }
 
+std::uint64_t platform_internal::ProcessId() { return static_cast<std::uint64_t>(getpid()); }
+
+bool platform_internal::ProcessRuns(std::uint64_t id) {
+  if (id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+    return false;  // no process has such an id
+  }
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+namespace {
+
+// The temporary files of this process not yet committed, for the signal
+// handler: a fixed table it can read without allocating or locking. A slot
+// is free (0), being filled or emptied (1), or holds a path (2); the handler
+// removes the paths of slots that hold one. A path too long for a slot, or
+// one more than the slots, is not listed (the file is then left to a later
+// run's RemoveStaleTemporaries).
+constexpr std::size_t SLOT_COUNT = 16;
+constexpr std::size_t SLOT_BYTES = 4096;
+char slotPaths[SLOT_COUNT][SLOT_BYTES];
+std::atomic<int> slotStates[SLOT_COUNT];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+void List(const std::string& path) {
+  if (path.size() >= SLOT_BYTES) {
+    return;
+  }
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    int free = 0;
+    if (slotStates[slot].compare_exchange_strong(free, 1)) {
+      std::memcpy(slotPaths[slot], path.c_str(), path.size() + 1);
+      slotStates[slot].store(2);
+      return;
+    }
+  }
+}
+
+void Unlist(const std::string& path) {
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    int holds = 2;
+    if (std::strcmp(slotPaths[slot], path.c_str()) == 0 &&
+        slotStates[slot].compare_exchange_strong(holds, 1)) {
+      slotPaths[slot][0] = '\0';
+      slotStates[slot].store(0);
+      return;
+    }
+  }
+}
+
+// Async-signal-safe: unlink, signal and raise only.
+extern "C" void RemoveTemporariesAndEnd(int number) {
+  const int saved = errno;
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    if (slotStates[slot].load() == 2) {
+      unlink(slotPaths[slot]);
+    }
+  }
+  errno = saved;
+  // The signal is blocked while its handler runs: it ends the process, as
+  // if never caught, once the handler returns.
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+// The signals that would end the process, for this handler: blocked while
+// a temporary file is created and listed, so that none is left unlisted.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&set, number);
+  }
+  return set;
+}
+
+}  // namespace
+
+void RemoveTemporariesOnSignal() {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
+      continue;  // ignored (nohup, a background job): it stays so
+    }
+    action = {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigfillset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+  }
+}
+
+void ReportBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
@@ -27,6 +122,9 @@ bool ReplacementFile::Create(const std::string& path) {
   Abandon();
   error.clear();
   target = ResolveLinks(path);
+  const sigset_t ending = EndingSignals();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
   const int code =
       platform_internal::CreateTemporary(target, EEXIST, [this](const std::string& name) {
         const int file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -35,8 +133,10 @@ bool ReplacementFile::Create(const std::string& path) {
         }
         descriptor = file;
         temporary = name;
+        List(name);
         return 0;
       });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return code == 0 || Fail(code);
 }
 
@@ -51,6 +151,28 @@ FileStamp StampOf(const std::string& path) {
   stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                    static_cast<std::int64_t>(status.st_mtim.tv_nsec);
   return stamp;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat status {};
+  FileIdentity identity;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return identity;
+  }
+  identity.known = true;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.file = static_cast<std::uint64_t>(status.st_ino);
+  identity.stamp.known = true;
+  identity.stamp.size = static_cast<std::uint64_t>(status.st_size);
+  identity.stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                            static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return identity;
+}
+
+bool NobodyMayWrite(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool MeasuresEmpty(const std::string& path) {
@@ -83,6 +205,24 @@ bool ReplacementFile::CopyPermissionsFrom(const std::string& path) {
     return Fail(errno);
   }
   if (fchmod(descriptor, status.st_mode & 07777) != 0) {
+    return Fail(errno);
+  }
+  return true;
+}
+
+bool ReplacementFile::CopyOwnerFrom(const std::string& path) {
+  struct stat status {};
+  if (descriptor < 0) {
+    return error.empty() ? Fail(EBADF) : false;
+  }
+  if (stat(path.c_str(), &status) != 0) {
+    return Fail(errno);
+  }
+  // Only a privileged process may give a file away, and another only to a
+  // group it is in: where the system refuses, the file stays this
+  // process's.
+  if (fchown(descriptor, status.st_uid, status.st_gid) != 0 &&
+      fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) != 0 && errno != EPERM) {
     return Fail(errno);
   }
   return true;
@@ -210,6 +350,9 @@ bool ReplacementFile::Commit(bool overwrite) {
       }
     }
   }
+  // Unlisted only now: a signal in between removes a name that is gone
+  // (or, after the link, the second name of the committed file).
+  Unlist(temporary);
   temporary.clear();
   // The rename itself reaches the disk with the folder. A file system that
   // cannot flush a folder says EINVAL; its rename is as durable as it gets.
@@ -234,6 +377,7 @@ void ReplacementFile::Abandon() {
   }
   if (!temporary.empty()) {
     unlink(temporary.c_str());
+    Unlist(temporary);
     temporary.clear();
   }
 }

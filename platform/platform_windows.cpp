@@ -104,6 +104,36 @@ FileStamp StampOf(const std::string& path) {
   return stamp;
 }
 
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  identity.stamp = StampOf(path);
+  if (!identity.stamp.known) {
+    return identity;
+  }
+  identity.known = true;
+  // The volume and the file index where the file opens to be looked at;
+  // else the stamp alone tells.
+  const HANDLE file = CreateFileW(ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information)) {
+      identity.device = information.dwVolumeSerialNumber;
+      identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    }
+    CloseHandle(file);
+  }
+  return identity;
+}
+
+bool NobodyMayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool MeasuresEmpty(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   return GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data) &&
@@ -139,7 +169,31 @@ int WriteAccessError(const std::string& path) {
 
 void ReportFileSizeLimit() {}
 
+void RemoveTemporariesOnSignal() {}
+
+void ReportBrokenPipe() {}
+
+std::uint64_t platform_internal::ProcessId() { return GetCurrentProcessId(); }
+
+bool platform_internal::ProcessRuns(std::uint64_t id) {
+  if (id > MAXDWORD) {
+    return false;
+  }
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) {
+    // No such process; any other failure (access denied) means it runs.
+    return GetLastError() != ERROR_INVALID_PARAMETER;
+  }
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 bool ReplacementFile::CopyPermissionsFrom(const std::string&) { return true; }
+
+bool ReplacementFile::CopyOwnerFrom(const std::string&) { return true; }
 
 bool ReplacementFile::Write(const void* bytes, std::size_t size) {
   if (handle == nullptr || !error.empty()) {

@@ -14,5 +14,10 @@ int main(int argc, char** argv) {
     args.erase(args.begin());  // the program's name
   }
   const ruraza::Utf8Console console;  // names, paths and words are UTF-8
+  // A killed run leaves no temporary file; a failed write (a file size
+  // limit, a closed pipe) is reported, not fatal.
+  ruraza::RemoveTemporariesOnSignal();
+  ruraza::ReportFileSizeLimit();
+  ruraza::ReportBrokenPipe();
   return put::RunPut(args, text::Language::FromEnvironment(), std::cout, std::cerr);
 }

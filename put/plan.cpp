@@ -97,10 +97,22 @@ const char* CodeName(RefusalCode code) {
       return "sector_missing";
     case RefusalCode::FILES_DIFFER:
       return "files_differ";
+    case RefusalCode::DISK_CHANGED:
+      return "disk_changed";
+    case RefusalCode::DISK_READ_ONLY:
+      return "disk_read_only";
     case RefusalCode::NOT_D88:
       break;
   }
   return "not_d88";
+}
+
+void RefuseWhole(Plan& plan, RefusalCode code) {
+  plan.outcome = Outcome::REFUSED;
+  plan.refusals.clear();
+  Refusal refusal;
+  refusal.code = code;
+  plan.refusals.push_back(refusal);
 }
 
 Plan NotD88Plan(const SuppliedFiles& supplied) {

@@ -32,10 +32,14 @@ enum class RefusalCode {
   SECTOR_DIFFERS,  // a sector holds neither the patch's old data nor its new data
   SECTOR_MISSING,  // the dump has no sector where the patch names one
   FILES_DIFFER,    // the five files after would not have the patch's SHA-1s
+  // Writing (put/write.h):
+  DISK_CHANGED,    // the disk file was written, replaced or moved during the run
+  DISK_READ_ONLY,  // --in-place on a disk file whose permission bits let nobody write it
 };
 
 // "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88",
-// "sector_differs", "sector_missing", "files_differ".
+// "sector_differs", "sector_missing", "files_differ", "disk_changed",
+// "disk_read_only".
 const char* CodeName(RefusalCode code);
 
 // Bytes start..start+length-1 of something: an output file, a sector's data.
@@ -129,6 +133,10 @@ using SuppliedFiles = std::array<std::optional<OutputBytes>, JOB_COUNT>;
 // is not its fixed size is refused and not looked at further.
 Plan MakePlan(const std::array<ruraza::TracedJob, JOB_COUNT>& extraction,
               const SuppliedFiles& supplied, bool allowFlagged);
+
+// Refuses `plan` as a whole, for `code`, which concerns no byte of a file
+// (disk_changed, disk_read_only): it is the plan's only refusal then.
+void RefuseWhole(Plan& plan, RefusalCode code);
 
 // The plan for a disk file that does not look like a D88 image: refused.
 Plan NotD88Plan(const SuppliedFiles& supplied);

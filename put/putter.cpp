@@ -107,8 +107,13 @@ std::string NotReadable(const std::string& path, const Language& language) {
     return language.Format(
         "cannot be read by offset (a pipe, a FIFO or a socket); save it to a file first");
   }
-  if (std::filesystem::is_directory(StatusOf(path))) {
+  const std::filesystem::file_status status = StatusOf(path);
+  if (std::filesystem::is_directory(status)) {
     return std::strerror(EISDIR);
+  }
+  if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status)) {
+    // Reading one may never end (/dev/zero) or wait (a terminal).
+    return language.Format("not_a_file: a device, not a file; save what it holds to a file first");
   }
   return "";
 }
@@ -235,6 +240,9 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   if (!why.empty()) {
     return Trouble(disk, why, err);
   }
+  // What the disk file is before it is opened: a change from now on is
+  // noticed before anything is committed.
+  const ruraza::FileIdentity diskAtStart = ruraza::IdentityOf(disk);
   d88::D88Reader reader(STREAM_BUFFER_SIZE);
   errno = 0;
   if (!reader.Open(disk.c_str())) {
@@ -338,9 +346,12 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
       refusal.size = sizes[static_cast<std::size_t>(refusal.place.file)];  // not only what was read
     }
   }
+  if (inPlace && report.plan.outcome == Outcome::CHANGES && ruraza::NobodyMayWrite(disk)) {
+    RefuseWhole(report.plan, RefusalCode::DISK_READ_ONLY);
+  }
 
-  // The patches are made from the disk file as it is now, and written once
-  // the new disk file, when one is asked for, is written and proven.
+  // The patches are made from the disk file as it is now, and committed
+  // with the new disk file when one is asked for (after it is proven).
   const bool share = report.plan.outcome == Outcome::CHANGES &&
                      (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
   SharePatches patches;
@@ -362,15 +373,26 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     return Trouble(failure.path, FailureText(failure, language), err);
   }
   if (write) {
-    report.write = WriteDisk(reader, disk, report.plan, report.target);
-    if (!report.write.ok) {
+    // The patch files are made before the disk file is committed, and
+    // committed with it: a patch that cannot be written changes nothing.
+    PreparedPatches prepared;
+    if (share && !PrepareSharePatches(shareFiles, patches, prepared, failure)) {
+      return Trouble(failure.path, FailureText(failure, language), err);
+    }
+    report.write =
+        WriteDisk(reader, disk, diskAtStart, report.plan, report.target, prepared.Files());
+    if (!report.write.ok && report.write.failure.kind == WriteFailure::Kind::DISK_CHANGED) {
+      RefuseWhole(report.plan, RefusalCode::DISK_CHANGED);
+    } else if (!report.write.ok) {
       return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
+    } else {
+      report.target.backupPath = report.write.backupPath;
+      report.shared = shareFiles;
     }
     if (!share) {
       report.before = report.write.before;
     }
-  }
-  if (share) {
+  } else if (share) {
     if (!WriteSharePatches(shareFiles, patches, failure)) {
       return Trouble(failure.path, FailureText(failure, language), err);
     }
@@ -387,6 +409,21 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   if (!out) {
     err << PROGRAM << ": " << language.Format("standard output") << ": "
         << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    // The exit status says the report failed; the user must not take it
+    // for a disk file left as it was.
+    if (report.write.ok && report.target.kind == Target::Kind::IN_PLACE) {
+      err << PROGRAM << ": "
+          << language.Format(
+                 "%1$s is written and verified all the same; the original is kept as "
+                 "%2$s.",
+                 {EscapeControls(report.target.path), EscapeControls(report.write.backupPath)})
+          << '\n';
+    } else if (report.write.ok) {
+      err << PROGRAM << ": "
+          << language.Format("%1$s is written and verified all the same.",
+                             {EscapeControls(report.target.path)})
+          << '\n';
+    }
     return EXIT_TROUBLE;
   }
   return report.plan.outcome == Outcome::REFUSED ? EXIT_REFUSED : EXIT_DONE;

@@ -170,6 +170,14 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
           "with the patch applied, %1$s would not be the file the patch was made for (its "
           "SHA-1 differs): the disk file differs elsewhere in the sectors ruraza reads",
           {FileName(refusal.place.file)});
+    case RefusalCode::DISK_CHANGED:
+      return language.Format(
+          "another program wrote, replaced or moved the disk file while ruraza-put ran, so its "
+          "change would be lost; run ruraza-put again once nothing else writes the disk file");
+    case RefusalCode::DISK_READ_ONLY:
+      return language.Format(
+          "the disk file's permission bits let nobody write it; make it writable (chmod u+w) "
+          "to replace it, or write a new file with -o NEWFILE");
     case RefusalCode::NOT_D88:
       break;
   }
@@ -214,6 +222,11 @@ std::string FailureText(const WriteFailure& failure, const Language& language) {
           "extracting again from the new file does not give %1$s as planned; nothing is "
           "replaced",
           {FileName(failure.file)});
+    case WriteFailure::Kind::DISK_CHANGED: {
+      Refusal refusal;
+      refusal.code = RefusalCode::DISK_CHANGED;
+      return RefusalText(refusal, language);
+    }
   }
   return failure.reason;
 }
@@ -381,7 +394,7 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     const std::string backup = text::EscapeControls(report.target.backupPath);
     out << (report.write.backupMade
                 ? language.Format("The original is kept as %1$s.", {backup})
-                : language.Format("%1$s exists and is kept as it was: it holds an older original.",
+                : language.Format("%1$s holds the original already and is kept as it was.",
                                   {backup}))
         << '\n';
   }

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,35 +39,147 @@ bool Append(ruraza::ReplacementFile& file, const std::uint8_t* bytes, std::size_
   return AllZero(bytes, size) ? file.WriteZeros(size) : file.Write(bytes, size);
 }
 
-bool Exists(const std::string& path) {
+std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+// Whether a name exists, as a file, a folder or a link (a dangling one
+// too); the system's reason when that cannot be told.
+bool Exists(const std::string& path, std::error_code& error) {
+  const std::filesystem::file_status status = std::filesystem::symlink_status(PathOf(path), error);
+  if (error && status.type() == std::filesystem::file_type::not_found) {
+    error.clear();
+  }
+  return std::filesystem::exists(status);
+}
+
+// The same place, for names that need not exist yet.
+bool SameName(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::exists(
-      std::filesystem::symlink_status(std::filesystem::u8path(path), error));
+  const std::filesystem::path first = std::filesystem::absolute(PathOf(a), error);
+  const std::filesystem::path second = std::filesystem::absolute(PathOf(b), error);
+  return !error && first.lexically_normal() == second.lexically_normal();
+}
+
+// True when `path` is a regular file (not a link) holding exactly the
+// `size` bytes of the disk file open in `reader`.
+bool HoldsDisk(const std::string& path, d88::D88Reader& reader, std::int64_t size) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(PathOf(path), error);
+  if (error || status.type() != std::filesystem::file_type::regular ||
+      std::filesystem::file_size(PathOf(path), error) != static_cast<std::uintmax_t>(size) ||
+      error) {
+    return false;
+  }
+  std::ifstream in(PathOf(path), std::ios::binary);
+  const std::unique_ptr<std::uint8_t[]> mine(new std::uint8_t[CHUNK_SIZE]);
+  const std::unique_ptr<char[]> theirs(new char[CHUNK_SIZE]);
+  for (std::int64_t at = 0; at < size;) {
+    const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
+    in.read(theirs.get(), want);
+    if (in.gcount() != want || reader.ReadFileBytes(at, mine.get(), want) != want ||
+        std::memcmp(mine.get(), theirs.get(), static_cast<std::size_t>(want)) != 0) {
+      return false;
+    }
+    at += want;
+  }
+  return in.peek() == std::char_traits<char>::eof();
+}
+
+// The backup's name (see WriteDisk), and whether it holds the disk file's
+// bytes already; false, with the system's reason, when names cannot be
+// looked at.
+bool ChooseBackup(const Target& target, const Companions& companions, d88::D88Reader& reader,
+                  std::int64_t size, std::string& name, bool& held, std::string& reason) {
+  std::error_code error;
+  held = false;
+  const auto taken = [&](const std::string& candidate) {
+    return Exists(candidate, error) ||
+           std::any_of(companions.begin(), companions.end(),
+                       [&](const ruraza::ReplacementFile* companion) {
+                         return SameName(companion->TargetPath(), candidate);
+                       });
+  };
+  name = target.backupPath;
+  if (!taken(name) || error) {
+    reason = error.message();
+    return !error;
+  }
+  if (HoldsDisk(name, reader, size)) {
+    held = true;
+    return true;
+  }
+  for (int number = 1; number < 100000; ++number) {
+    name = target.backupPath + "." + std::to_string(number);
+    if (!taken(name) || error) {
+      reason = error.message();
+      return !error;
+    }
+  }
+  reason = std::strerror(EEXIST);
+  return false;
+}
+
+std::function<void(DiskCheck)>& Hook() {
+  static std::function<void(DiskCheck)> hook;
+  return hook;
+}
+
+// Whether the disk file is still the one the run began with.
+bool Unchanged(const std::string& diskPath, const ruraza::FileIdentity& disk, DiskCheck check) {
+  if (Hook()) {
+    Hook()(check);
+  }
+  return !ruraza::Changed(disk, ruraza::IdentityOf(diskPath));
+}
+
+// Removes files this run committed, when a later step fails.
+void Undo(const std::vector<std::string>& committed) {
+  for (const std::string& path : committed) {
+    std::error_code ignored;
+    std::filesystem::remove(PathOf(path), ignored);
+  }
 }
 
 }  // namespace
 
-WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const Plan& plan,
-                      const Target& target) {
+void SetDiskCheckHook(std::function<void(DiskCheck)> hook) { Hook() = std::move(hook); }
+
+WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath,
+                      const ruraza::FileIdentity& disk, const Plan& plan, const Target& target,
+                      const Companions& companions) {
   ruraza::ReplacementFile replacement;
   ruraza::ReplacementFile backup;
   const bool inPlace = target.kind == Target::Kind::IN_PLACE;
-  const bool makeBackup = inPlace && !Exists(target.backupPath);
-  if (!replacement.Create(target.path)) {
-    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
-  }
-  if (inPlace && !replacement.CopyPermissionsFrom(diskPath)) {
-    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
-  }
-  if (makeBackup && (!backup.Create(target.backupPath) || !backup.CopyPermissionsFrom(diskPath))) {
-    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
-  }
-
-  // The old bytes, chunk by chunk, with the planned changes patched in.
   const std::int64_t size = reader.GetFileSize();
   if (size < 0) {
     return Failure(WriteFailure::Kind::SYSTEM, diskPath, std::strerror(EIO));
   }
+  std::string backupPath;
+  bool backupHeld = false;
+  if (inPlace) {
+    std::string reason;
+    if (!ChooseBackup(target, companions, reader, size, backupPath, backupHeld, reason)) {
+      return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, reason);
+    }
+  }
+  const bool makeBackup = inPlace && !backupHeld;
+  // Temporary files killed runs left where this one writes.
+  ruraza::RemoveStaleTemporaries(target.path);
+  if (makeBackup) {
+    ruraza::RemoveStaleTemporaries(backupPath);
+  }
+  if (!replacement.Create(target.path)) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  if (inPlace &&
+      (!replacement.CopyOwnerFrom(diskPath) || !replacement.CopyPermissionsFrom(diskPath))) {
+    return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
+  }
+  if (makeBackup && (!backup.Create(backupPath) || !backup.CopyOwnerFrom(diskPath) ||
+                     !backup.CopyPermissionsFrom(diskPath))) {
+    return Failure(WriteFailure::Kind::SYSTEM, backupPath, backup.Error());
+  }
+
+  // The old bytes, chunk by chunk, with the planned changes patched in.
   // Each digest takes a thread of its own, so that this one only reads,
   // copies, writes and reads back: a chunk is read into the old digest's
   // piece, copied into the new digest's piece, the changes patched in there,
@@ -82,12 +196,15 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(CHUNK_SIZE, size - at));
     const std::int32_t got = reader.ReadFileBytes(at, read, want);
     if (got != want) {
-      return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
+      return Failure(Unchanged(diskPath, disk, DiskCheck::FILE_COMPLETE)
+                         ? WriteFailure::Kind::SOURCE_SHORT
+                         : WriteFailure::Kind::DISK_CHANGED,
+                     diskPath, "");
     }
     const auto length = static_cast<std::size_t>(got);
     old.Put(length);
     if (makeBackup && !Append(backup, read, length)) {
-      return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+      return Failure(WriteFailure::Kind::SYSTEM, backupPath, backup.Error());
     }
     std::uint8_t* const chunk = written.Next();
     std::memcpy(chunk, read, length);
@@ -119,13 +236,16 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     at += got;
   }
   if (change != plan.changes.end()) {
-    return Failure(WriteFailure::Kind::SOURCE_SHORT, diskPath, "");
+    return Failure(Unchanged(diskPath, disk, DiskCheck::FILE_COMPLETE)
+                       ? WriteFailure::Kind::SOURCE_SHORT
+                       : WriteFailure::Kind::DISK_CHANGED,
+                   diskPath, "");
   }
   if (!replacement.Finish()) {
     return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
   }
   if (makeBackup && !backup.Finish()) {
-    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+    return Failure(WriteFailure::Kind::SYSTEM, backupPath, backup.Error());
   }
   WriteResult result;
   result.before = old.Finish();
@@ -159,18 +279,53 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath, const
     }
   }
 
+  // The disk file as it was when the run began, or nothing is committed:
+  // another program's change would be in neither the new file nor the
+  // backup.
+  if (!Unchanged(diskPath, disk, DiskCheck::FILE_COMPLETE)) {
+    return Failure(WriteFailure::Kind::DISK_CHANGED, diskPath, "");
+  }
+
   // Windows does not replace a file that is open: the disk file is closed
   // first (everything is read).
   reader.Open(nullptr);
-  // The backup first: once the original is replaced, it must be there.
-  if (makeBackup && !backup.Commit(false)) {
-    return Failure(WriteFailure::Kind::SYSTEM, target.backupPath, backup.Error());
+  // The companions, then the backup: once the original is replaced, both
+  // must be there. What is committed is removed again when a later step
+  // fails.
+  // (A commit that fails once its rename is done, in flushing the folder,
+  // has committed its file.)
+  std::vector<std::string> committed;
+  const auto commit = [&committed](ruraza::ReplacementFile& file, bool overwrite) {
+    const bool done = file.Commit(overwrite);
+    if (done || file.TemporaryPath().empty()) {
+      committed.push_back(file.TargetPath());
+    }
+    return done;
+  };
+  for (ruraza::ReplacementFile* companion : companions) {
+    if (!commit(*companion, false)) {
+      Undo(committed);
+      return Failure(WriteFailure::Kind::SYSTEM, companion->TargetPath(), companion->Error());
+    }
+  }
+  if (makeBackup && !commit(backup, false)) {
+    Undo(committed);
+    return Failure(WriteFailure::Kind::SYSTEM, backupPath, backup.Error());
+  }
+  if (!Unchanged(diskPath, disk, DiskCheck::BEFORE_COMMIT)) {
+    Undo(committed);
+    return Failure(WriteFailure::Kind::DISK_CHANGED, diskPath, "");
   }
   if (!replacement.Commit(inPlace)) {
+    // Once renamed, the new disk file is in place: nothing is undone then.
+    if (!replacement.TemporaryPath().empty()) {
+      Undo(committed);
+    }
     return Failure(WriteFailure::Kind::SYSTEM, target.path, replacement.Error());
   }
   result.ok = true;
   result.backupMade = makeBackup;
+  result.backupPath = backupPath;
   result.writtenPath = replacement.TargetPath();
   return result;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <random>
@@ -15,6 +17,7 @@
 #include "d88/d88_reader.h"
 #include "extract/extraction.h"
 #include "put/putter.h"
+#include "put/write.h"
 #include "tests/put_test.h"
 #include "tests/run_tool.h"
 #include "tests/test_support.h"
@@ -225,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PutStatusTest, testing::ValuesIn(STATUS_CASES),
 // ---------------------------------------------------------------------------
 
 // --in-place twice: the backup made the first time holds the first original
-// and is kept the second time.
+// and is kept the second time, when the version it replaces goes to the
+// next free name: no version is lost.
 TEST(PutRun, InPlaceTwiceKeepsTheFirstOriginal) {
   Scene scene(25);
   Bytes first = scene.old[0];
@@ -244,14 +248,14 @@ TEST(PutRun, InPlaceTwiceKeepsTheFirstOriginal) {
   scene.Supply(0, second);
   run = d88test::RunPut({"--in-place", "disk.d88"}, scene.dir.Path());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("disk.d88.bak exists and is kept as it was"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("The original is kept as disk.d88.bak.1."), std::string::npos) << run.out;
   Bytes twice = once;
   twice[OffsetOf(scene.disk, HomeOf(0, 11))] ^= 0x20;
   EXPECT_EQ(ReadFile(scene.dir / "disk.d88"), twice);
   EXPECT_EQ(ReadFile(scene.dir / "disk.d88.bak"), scene.disk.bytes);
+  EXPECT_EQ(ReadFile(scene.dir / "disk.d88.bak.1"), once);
   EXPECT_EQ(ListDir(scene.dir.Path()),
-            (std::vector<std::string>{"KUV01.BIN", "disk.d88", "disk.d88.bak"}));
+            (std::vector<std::string>{"KUV01.BIN", "disk.d88", "disk.d88.bak", "disk.d88.bak.1"}));
 }
 
 // The JSON document: the result, the counts, the sector and the checksums;
@@ -393,6 +397,159 @@ TEST(PutRun, RoundTripProperty) {
     for (int file = 0; file < 5; ++file) {
       EXPECT_EQ(again[file], want[file]) << "round " << round << ' ' << NAMES[file];
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The disk file must not change under the run: another program's change
+// made once the new file is complete, or just before it is committed, is
+// refused as disk_changed (exit 1), and nothing is committed: the change
+// stays, no new file, no backup, no temporary file.
+
+enum class Meddle { APPEND, REWRITE, REPLACE, MOVE };
+
+struct ChangedCase {
+  const char* name;
+  Meddle meddle;
+};
+
+const ChangedCase CHANGED_CASES[] = {
+    {"Appended", Meddle::APPEND},
+    {"SectorRewritten", Meddle::REWRITE},
+    {"ReplacedByRenameSameSizeAndTime", Meddle::REPLACE},
+    {"MovedAway", Meddle::MOVE},
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+
+// Changes the disk file in `dir` as `meddle` says; returns what it holds
+// afterwards (empty when moved away).
+Bytes Change(const std::filesystem::path& dir, Meddle meddle, const Bytes& disk) {
+  const std::filesystem::path path = dir / "disk.d88";
+  const auto time = std::filesystem::last_write_time(path);
+  Bytes now = disk;
+  switch (meddle) {
+    case Meddle::APPEND: {
+      now.insert(now.end(), 4096, 0x5A);
+      std::ofstream(path, std::ios::binary | std::ios::app)
+          .write(reinterpret_cast<const char*>(now.data() + disk.size()), 4096);
+      break;
+    }
+    case Meddle::REWRITE: {
+      // A byte of image 1, the same size; its time one second on, as any
+      // write moves it.
+      now[disk.size() - 100] ^= 0xFF;
+      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(static_cast<std::streamoff>(disk.size() - 100));
+      file.put(static_cast<char>(now[disk.size() - 100]));
+      file.close();
+      std::filesystem::last_write_time(path, time + std::chrono::seconds(1));
+      break;
+    }
+    case Meddle::REPLACE:
+      // Only the file's identity tells: the same size and time.
+      now[disk.size() - 100] ^= 0xFF;
+      WriteFile(dir / "other.d88", now);
+      std::filesystem::last_write_time(dir / "other.d88", time);
+      std::filesystem::rename(dir / "other.d88", path);
+      break;
+    case Meddle::MOVE:
+      std::filesystem::rename(path, dir / "moved.d88");
+      now.clear();
+      break;
+  }
+  return now;
+}
+
+class PutChangedTest : public testing::TestWithParam<ChangedCase> {};
+
+TEST_P(PutChangedTest, ChangeDuringTheRunIsRefused) {
+  const ChangedCase& row = GetParam();
+  for (const put::DiskCheck stage :
+       {put::DiskCheck::FILE_COMPLETE, put::DiskCheck::BEFORE_COMMIT}) {
+#ifdef _WIN32
+    // Windows neither renames over nor moves a file that is open.
+    if (stage == put::DiskCheck::FILE_COMPLETE &&
+        (row.meddle == Meddle::REPLACE || row.meddle == Meddle::MOVE)) {
+      continue;
+    }
+#endif
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(
+          std::string(inPlace ? "--in-place" : "-o") +
+          (stage == put::DiskCheck::FILE_COMPLETE ? ", file complete" : ", before commit"));
+      Scene scene(33);
+      Bytes edited = scene.old[1];
+      edited[7] ^= 0x10;
+      scene.Supply(1, edited);
+      Bytes changed;
+      bool done = false;
+      put::SetDiskCheckHook([&](put::DiskCheck check) {
+        if (check == stage && !done) {
+          done = true;
+          changed = Change(scene.dir.Path(), row.meddle, scene.disk.bytes);
+        }
+      });
+      std::ostringstream out;
+      std::ostringstream err;
+      const std::string disk = d88test::Utf8(scene.dir / "disk.d88");
+      const int status = put::RunPut(
+          inPlace ? std::vector<std::string>{"--json", "--from", d88test::Utf8(scene.dir.Path()),
+                                             "--in-place", disk}
+                  : std::vector<std::string>{"--json", "--from", d88test::Utf8(scene.dir.Path()),
+                                             "-o", d88test::Utf8(scene.dir / "new.d88"), disk},
+          text::Language(), out, err);
+      put::SetDiskCheckHook(nullptr);
+      ASSERT_TRUE(done);
+      EXPECT_EQ(status, 1) << out.str() << err.str();
+      const nlohmann::json doc = nlohmann::json::parse(out.str());
+      EXPECT_EQ(doc["result"], "refused");
+      ASSERT_EQ(doc["refusals"].size(), 1u);
+      EXPECT_EQ(doc["refusals"][0]["code"], "disk_changed");
+      EXPECT_EQ(doc["verified"], false);
+      if (row.meddle == Meddle::MOVE) {
+        EXPECT_EQ(ReadFile(scene.dir / "moved.d88"), scene.disk.bytes);
+        EXPECT_EQ(ListDir(scene.dir.Path()), (std::vector<std::string>{"KUV02.BIN", "moved.d88"}));
+      } else {
+        EXPECT_EQ(ReadFile(scene.dir / "disk.d88"), changed);
+        EXPECT_EQ(ListDir(scene.dir.Path()), (std::vector<std::string>{"KUV02.BIN", "disk.d88"}));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PutChangedTest, testing::ValuesIn(CHANGED_CASES),
+                         [](const testing::TestParamInfo<ChangedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Standard output that fails once the disk file is replaced: exit 2, and
+// standard error says that the disk file is written, and where the original
+// is.
+TEST(PutRun, FailedOutputAfterTheWriteSaysItIsWritten) {
+  for (const bool inPlace : {true, false}) {
+    Scene scene(35);
+    Bytes edited = scene.old[3];
+    edited[9] ^= 0x01;
+    scene.Supply(3, edited);
+    Bytes want = scene.disk.bytes;
+    want[OffsetOf(scene.disk, HomeOf(3, 9))] ^= 0x01;
+    const std::string disk = d88test::Utf8(scene.dir / "disk.d88");
+    const std::string target = inPlace ? disk : d88test::Utf8(scene.dir / "new.d88");
+    std::ostream out(nullptr);  // every write fails
+    std::ostringstream err;
+    const int status =
+        put::RunPut({"--from", d88test::Utf8(scene.dir.Path()), inPlace ? "--in-place" : "-o",
+                     inPlace ? std::string("--") : target, disk},
+                    text::Language(), out, err);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(ReadFile(target), want);
+    const std::string said =
+        inPlace ? target + " is written and verified all the same; the original is kept as " +
+                      target + ".bak."
+                : target + " is written and verified all the same.";
+    EXPECT_NE(err.str().find("ruraza-put: standard output: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("ruraza-put: " + said), std::string::npos) << err.str();
   }
 }
 

@@ -202,11 +202,12 @@ int Run(const std::filesystem::path& program, const std::vector<std::string>& ar
       _exit(127);
     }
     if (fileSizeLimit > 0) {
-      // Writes past the limit then fail with EFBIG, as on a full disk,
-      // instead of killing the program.
+      // Writes past the limit then fail with EFBIG, as on a full disk: the
+      // program must ignore SIGXFSZ itself, which would kill it (it starts
+      // with the signal's default action here).
       const struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
                                    static_cast<rlim_t>(fileSizeLimit)};
-      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(127);
       }
     }

@@ -41,8 +41,9 @@ ToolRun RunInspect(const std::vector<std::string>& args, const std::filesystem::
                    const std::vector<std::string>& env = {}, const std::filesystem::path& out = {});
 
 // The same for ruraza-put. On POSIX systems a `fileSizeLimit` above 0 limits
-// the files it writes to that many bytes (RLIMIT_FSIZE, with SIGXFSZ
-// ignored): a write past it fails with EFBIG, as on a full file system.
+// the files it writes to that many bytes (RLIMIT_FSIZE, with SIGXFSZ's
+// default action, which ruraza-put must set aside itself): a write past it
+// then fails with EFBIG, as on a full file system.
 ToolRun RunPut(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                const std::vector<std::string>& env = {}, std::uint64_t fileSizeLimit = 0);
 
