@@ -1,3 +1,13 @@
+// d88/: the D88 library, installed for other projects: the layout
+// (d88/d88_layout.h, d88/sector_address.h), this reader and the bytes it
+// reads through (d88/file_bytes.h), the writer (d88/d88_writer.h), what a
+// file plainly is not (d88/file_kind.h) and the file's verdict
+// (d88/verdict.h). It promises reads that never write, throw or log, and
+// cost what they need. It knows no program and no words: it must not depend
+// on any other folder of the project (extract/, text/, digest/, platform/,
+// the programs, tests/), only on the standard library and the system's file
+// calls. Its test disks (d88/testing/) are a library of their own.
+//
 // D88Reader: read-only access to a D88 file that holds one or more disk
 // images back to back (layout in d88/d88_layout.h), read from a file or from
 // bytes in memory.

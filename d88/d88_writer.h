@@ -1,7 +1,9 @@
-// D88Writer: builds D88 files from short descriptions, the one writer of D88
-// files in the project (the tests, the sample disk, the benchmarks and the
-// fuzz seeds use it). Every field the reader looks at can be given, so a
+// The D88 writer (BuildD88, BuildImage): builds D88 files from short
+// descriptions, the one writer of D88 files in the project (the tests, the
+// sample disk, the benchmarks and the fuzz seeds use it, through
+// d88/testing/fixture.h). Every field the reader looks at can be given, so a
 // malformed file is one line of a description. Layout in d88/d88_layout.h.
+// Needs the standard library alone.
 
 #ifndef RURAZA_D88_D88_WRITER_H_
 #define RURAZA_D88_D88_WRITER_H_

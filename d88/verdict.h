@@ -1,3 +1,6 @@
+// Part of d88/ (d88/d88_reader.h says what the room may depend on): decided
+// from the reader alone, it depends on nothing outside d88/.
+//
 // The file's verdict: what the bytes of a file offered as a D88 file say it
 // is, decided in one place and without words. Whether it looks like a D88
 // file at all (every report opens with that, and ruraza-put writes into no

@@ -1,6 +1,7 @@
 // CRC32 as zip, BPS and dump lists compute it (reflected polynomial
 // 0xEDB88320), in plain code of its own: the page's module, which has no
 // libgcrypt, needs it too.
+// Part of digest/ (digest/checksum.h says what the room promises and may use).
 
 #ifndef RURAZA_DIGEST_CRC32_H_
 #define RURAZA_DIGEST_CRC32_H_

@@ -2,6 +2,7 @@
 // hex digits. The programs compute it with libgcrypt (digest/sha1.cpp); the
 // page's module, which has no libgcrypt, with the SHA-1 the page hands it
 // (digest/sha1_page.cpp).
+// Part of digest/ (digest/checksum.h says what the room promises and may use).
 
 #ifndef RURAZA_DIGEST_SHA1_H_
 #define RURAZA_DIGEST_SHA1_H_

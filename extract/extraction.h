@@ -1,3 +1,9 @@
+// extract/: ruraza's fixed work as data and its run on the reader, with no
+// file I/O and no words (this header), and where every byte of the five
+// output files comes from (extract/byte_sources.h). It must depend on d88/
+// and the standard library alone: not on text/, digest/, platform/ nor any
+// program's folder (tool/, inspect/, put/, web/), which all use it.
+//
 // The fixed work of ruraza: five extractions, each a run of sectors read from
 // one image of the disk file into the work buffer, and a slice of that buffer
 // that becomes an output file. No file is written here: tool/ writes the

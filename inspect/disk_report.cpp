@@ -38,7 +38,7 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     if (trackStart >= fileSize) {
       report.problems.push_back(MakeFinding(Code::ENTRY_BEYOND_FILE));
     } else if (end == ListingEnd::FILE_END) {
-      report.problems.push_back(MakeFinding(Code::TRACK_CUT_SHORT, {0}));
+      report.problems.push_back(MakeFinding(Code::TRACK_CUT_SHORT, SectorTally{0}));
     } else {
       report.problems.push_back(MakeFinding(Code::NO_SECTORS));
     }
@@ -47,12 +47,12 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
 
   const SectorHeader& last = sectors.back();
   if (end == ListingEnd::TOO_LONG) {
-    report.problems.push_back(
-        MakeFinding(Code::WALK_TOO_LONG, {static_cast<std::int64_t>(MAX_LISTED_SECTORS)}));
+    report.problems.push_back(MakeFinding(
+        Code::WALK_TOO_LONG, SectorTally{static_cast<std::int64_t>(MAX_LISTED_SECTORS)}));
   } else if (end == ListingEnd::FILE_END ||
              last.fileOffset + d88::SECTOR_HEADER_SIZE + last.dataSize > fileSize) {
     report.problems.push_back(
-        MakeFinding(Code::TRACK_CUT_SHORT, {static_cast<std::int64_t>(sectors.size())}));
+        MakeFinding(Code::TRACK_CUT_SHORT, SectorTally{static_cast<std::int64_t>(sectors.size())}));
   }
   const bool countsAgree =
       end != ListingEnd::ZERO_COUNT &&
@@ -67,35 +67,35 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
     if (end == ListingEnd::ZERO_COUNT) {
       counts[0] += 1;
     }
-    Finding disagree = MakeFinding(Code::SECTOR_COUNT_DISAGREES);
+    CountVotes votes;
     for (const auto& [count, headers] : counts) {
-      disagree.items.push_back(Item{count, headers, 0});
+      votes.votes.push_back(CountVote{count, headers});
     }
-    report.problems.push_back(std::move(disagree));
+    report.problems.push_back(MakeFinding(Code::SECTOR_COUNT_DISAGREES, std::move(votes)));
   }
 
   // IDs as numbers, sorted, so that one stored twice stands next to itself.
   std::array<std::uint32_t, MAX_LISTED_SECTORS> ids;
-  Finding wrongSize = MakeFinding(Code::DATA_SIZE_NOT_128_SHL_N);
+  WrongSizes wrongSize;
   std::map<std::pair<int, int>, std::int64_t> wrongCylinder;
-  Finding deleted = MakeFinding(Code::DELETED_DATA);
-  Finding status = MakeFinding(Code::FDC_STATUS);
+  SectorBytes deleted;
+  SectorBytes status;
   for (std::size_t i = 0; i < sectors.size(); ++i) {
     const SectorHeader& sector = sectors[i];
     const d88::SectorId& id = sector.id;
     ids[i] = static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
              static_cast<std::uint32_t>(id.r) << 8 | id.n;
     if (id.n > d88::MAX_SIZE_CODE || sector.dataSize != d88::SectorLength(id.n)) {
-      wrongSize.items.push_back(Item{id.r, sector.dataSize, id.n});
+      wrongSize.sectors.push_back(WrongSize{id.r, sector.dataSize, id.n});
     }
     if (DoubleSided(mediaType) && d88::DoubleSidedTrack(id.c, id.h) != track) {
       wrongCylinder[std::pair<int, int>(id.c, id.h)] += 1;
     }
     if (sector.deleted != 0) {
-      deleted.items.push_back(Item{id.r, sector.deleted, 0});
+      deleted.sectors.push_back(SectorByte{id.r, sector.deleted});
     }
     if (sector.status != 0) {
-      status.items.push_back(Item{id.r, sector.status, 0});
+      status.sectors.push_back(SectorByte{id.r, sector.status});
     }
   }
   const auto idsEnd = ids.begin() + static_cast<std::ptrdiff_t>(sectors.size());
@@ -103,142 +103,28 @@ void CheckSectors(TrackReport& report, ListingEnd end, std::int64_t trackStart,
   for (auto at = ids.begin(); at != idsEnd;) {
     const auto next = std::find_if(at, idsEnd, [&](std::uint32_t id) { return id != *at; });
     if (next - at > 1) {
-      report.problems.push_back(
-          MakeFinding(Code::DUPLICATE_ID,
-                      {*at >> 24, *at >> 16 & 0xFF, *at >> 8 & 0xFF, *at & 0xFF, next - at}));
+      report.problems.push_back(MakeFinding(
+          Code::DUPLICATE_ID,
+          DuplicateId{*at >> 24, *at >> 16 & 0xFF, *at >> 8 & 0xFF, *at & 0xFF, next - at}));
     }
     at = next;
   }
-  if (!wrongSize.items.empty()) {
-    report.problems.push_back(std::move(wrongSize));
+  if (!wrongSize.sectors.empty()) {
+    report.problems.push_back(MakeFinding(Code::DATA_SIZE_NOT_128_SHL_N, std::move(wrongSize)));
   }
   for (const auto& [ch, times] : wrongCylinder) {
     report.problems.push_back(
-        MakeFinding(Code::ID_NOT_THIS_TRACK, {times, ch.first, ch.second, track}));
+        MakeFinding(Code::ID_NOT_THIS_TRACK, ForeignCylinder{times, ch.first, ch.second, track}));
   }
-  if (!deleted.items.empty()) {
-    report.notes.push_back(std::move(deleted));
+  if (!deleted.sectors.empty()) {
+    report.notes.push_back(MakeFinding(Code::DELETED_DATA, std::move(deleted)));
   }
-  if (!status.items.empty()) {
-    report.notes.push_back(std::move(status));
-  }
-}
-
-}  // namespace
-
-ListedSectors::ListedSectors(d88::D88Reader& reader) {
-  for (std::int32_t image = 0; image < reader.GetImageCount(); ++image) {
-    if (!reader.SelectImage(image)) {
-      continue;
-    }
-    for (std::int32_t track = 0; track < d88::TRACK_COUNT; ++track) {
-      const std::int32_t entry = reader.GetTrackOffset(track);
-      if (entry > 0 && entry <= reader.GetDiskSize()) {
-        trackStarts.emplace_back(std::int64_t{reader.GetImageOffset()} + entry,
-                                 TrackRef{image, track});
-      }
-    }
-  }
-  // Stable: tracks that start at one place keep the file's order.
-  std::stable_sort(trackStarts.begin(), trackStarts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-}
-
-std::optional<TrackRef> ListedSectors::TrackStartingAt(std::int64_t position) const {
-  const auto found = std::lower_bound(trackStarts.begin(), trackStarts.end(), position,
-                                      [](const std::pair<std::int64_t, TrackRef>& start,
-                                         std::int64_t at) { return start.first < at; });
-  if (found == trackStarts.end() || found->first != position) {
-    return std::nullopt;
-  }
-  return found->second;
-}
-
-namespace {
-
-// Where `recent` holds more listed headers than this, they move to
-// `settled`: a track costs at most this many moves, and the moves to
-// `settled` come once for this many headers.
-constexpr std::size_t RECENT_HEADERS = 16384;
-
-// Merges the two sorted parts of `list`, split at `middle`.
-void MergeSorted(std::vector<std::uint64_t>& list, std::ptrdiff_t middle) {
-  if (middle > 0 && middle < static_cast<std::ptrdiff_t>(list.size()) &&
-      list[static_cast<std::size_t>(middle) - 1] > list[static_cast<std::size_t>(middle)]) {
-    std::inplace_merge(list.begin(), list.begin() + middle, list.end());
+  if (!status.sectors.empty()) {
+    report.notes.push_back(MakeFinding(Code::FDC_STATUS, std::move(status)));
   }
 }
 
 }  // namespace
-
-ListedSectors::Packed ListedSectors::Pack(std::int64_t position, TrackRef where) {
-  return static_cast<Packed>(position) << 16 | static_cast<Packed>(where.image) << 8 |
-         static_cast<Packed>(where.track);
-}
-
-std::optional<TrackRef> ListedSectors::Find(const std::vector<Packed>& headers,
-                                            std::int64_t position) const {
-  const auto found = std::lower_bound(headers.begin(), headers.end(), Pack(position, {0, 0}));
-  if (found == headers.end() || static_cast<std::int64_t>(*found >> 16) != position) {
-    return std::nullopt;
-  }
-  return TrackRef{static_cast<std::int32_t>(*found >> 8 & 0xFF),
-                  static_cast<std::int32_t>(*found & 0xFF)};
-}
-
-std::optional<TrackRef> ListedSectors::HeaderAt(std::int64_t position) const {
-  std::optional<TrackRef> where = Find(settled, position);
-  return where ? where : Find(recent, position);
-}
-
-std::optional<d88::TrackEnd> ListedSectors::NothingAt(std::int64_t position) const {
-  const auto found = nothing.find(position);
-  return found == nothing.end() ? std::nullopt : std::optional<d88::TrackEnd>(found->second);
-}
-
-void ListedSectors::RememberNothing(std::int64_t position, d88::TrackEnd end) {
-  nothing.emplace(position, end);
-}
-
-bool ListedSectors::InsideListed(std::int64_t position) const {
-  const auto next = covered.upper_bound(position);
-  return next != covered.begin() && std::prev(next)->second > position;
-}
-
-void ListedSectors::Add(const std::vector<d88::SectorHeader>& sectors, std::int64_t end,
-                        TrackRef where) {
-  if (sectors.empty()) {
-    return;
-  }
-  // A walk's headers lie in increasing order: appended, then merged.
-  const auto middle = static_cast<std::ptrdiff_t>(recent.size());
-  for (const d88::SectorHeader& sector : sectors) {
-    recent.push_back(Pack(sector.fileOffset, where));
-  }
-  MergeSorted(recent, middle);
-  if (recent.size() > RECENT_HEADERS) {
-    const auto size = static_cast<std::ptrdiff_t>(settled.size());
-    settled.insert(settled.end(), recent.begin(), recent.end());
-    MergeSorted(settled, size);
-    recent.clear();
-  }
-
-  // The bytes, joined with those they overlap or touch.
-  std::int64_t start = sectors.front().fileOffset;
-  if (end <= start) {
-    return;
-  }
-  auto at = covered.upper_bound(start);
-  if (at != covered.begin() && std::prev(at)->second >= start) {
-    --at;
-  }
-  while (at != covered.end() && at->first <= end) {
-    start = std::min(start, at->first);
-    end = std::max(end, at->second);
-    at = covered.erase(at);
-  }
-  covered.emplace(start, end);
-}
 
 std::string MediaTypeName(std::int32_t mediaType) {
   switch (mediaType) {
@@ -273,20 +159,21 @@ ImageReport InspectImage(d88::D88Reader& reader, std::int32_t index, std::int64_
   report.name = reader.GetImageName();
 
   if (report.diskSize < static_cast<std::uint32_t>(d88::IMAGE_HEADER_SIZE)) {
-    report.problems.push_back(MakeFinding(Code::DISK_SIZE_BELOW_HEADER, {report.diskSize}));
+    report.problems.push_back(MakeFinding(Code::DISK_SIZE_BELOW_HEADER, DiskSize{report.diskSize}));
   }
   if (reader.GetDiskSize() < 0) {
     report.problems.push_back(MakeFinding(Code::DISK_SIZE_TOP_BIT));
   }
   const std::int64_t end = report.offset + report.diskSize;
   if (end > fileSize) {
-    report.problems.push_back(MakeFinding(Code::IMAGE_BEYOND_FILE, {end, fileSize}));
+    report.problems.push_back(MakeFinding(Code::IMAGE_BEYOND_FILE, ImageEnd{end, fileSize}));
   }
   if (!d88::IsKnownMediaType(report.mediaType)) {
-    report.problems.push_back(MakeFinding(Code::MEDIA_TYPE_UNKNOWN, {report.mediaType}));
+    report.problems.push_back(MakeFinding(Code::MEDIA_TYPE_UNKNOWN, HeaderByte{report.mediaType}));
   }
   if (!d88::IsKnownWriteProtect(report.writeProtect)) {
-    report.problems.push_back(MakeFinding(Code::WRITE_PROTECT_UNKNOWN, {report.writeProtect}));
+    report.problems.push_back(
+        MakeFinding(Code::WRITE_PROTECT_UNKNOWN, HeaderByte{report.writeProtect}));
   }
   return report;
 }
@@ -296,17 +183,18 @@ void FindTrackProblems(TrackReport& report, const ImageReport& image, std::int64
   report.notes.clear();
   const auto held = static_cast<std::int32_t>(report.entry);
   if (held < 0) {
-    report.problems.push_back(MakeFinding(Code::ENTRY_TOP_BIT, {report.entry}));
+    report.problems.push_back(MakeFinding(Code::ENTRY_TOP_BIT, TrackEntry{report.entry}));
   } else if (static_cast<std::int32_t>(image.diskSize) < 0) {
-    report.problems.push_back(MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize}));
+    report.problems.push_back(
+        MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, EntryBeyond{image.diskSize, 0}));
   } else if (report.entry > image.diskSize) {
     report.problems.push_back(
-        MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, {image.diskSize, report.entry}));
+        MakeFinding(Code::ENTRY_BEYOND_DISK_SIZE, EntryBeyond{image.diskSize, report.entry}));
   } else {
     const TrackWalk& walk = report.walk;
     CheckSectors(report, walk.end, image.offset + held, fileSize, image.mediaType);
     if (walk.inside > 0) {
-      Finding entered = MakeFinding(Code::WALK_ENTERS_SECTOR_DATA, {walk.inside});
+      Finding entered = MakeFinding(Code::WALK_ENTERS_SECTOR_DATA, HeadersInside{walk.inside});
       entered.fileOffset = walk.firstInside;
       report.problems.push_back(std::move(entered));
     }

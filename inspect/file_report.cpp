@@ -36,12 +36,13 @@ std::string JoinCommand(JoinAdvice advice) {
 }
 
 Finding OneImage(JoinAdvice advice) {
-  Finding finding = MakeFinding(Code::ONE_IMAGE);
+  NeedImage1 need;
   for (const ruraza::ExtractionJob& job : ruraza::EXTRACTION_JOBS) {
     if (job.image >= 1) {
-      finding.names.emplace_back(job.fileName);
+      need.outputs.emplace_back(job.fileName);
     }
   }
+  Finding finding = MakeFinding(Code::ONE_IMAGE, std::move(need));
   finding.command = JoinCommand(advice);
   return finding;
 }
@@ -100,10 +101,10 @@ std::string SwapCommand(const std::string& fileName, const SwapSpan& span, JoinA
 
 Finding OutOfOrderFinding(const std::string& fileName, const std::string& first,
                           const std::string& second, const SwapSpan& span, JoinAdvice advice) {
-  Finding finding = MakeFinding(Code::IMAGES_OUT_OF_ORDER);
-  finding.names = {first, DiskMarkerOf(ShiftJisToUtf8(first))->Label(), second,
-                   DiskMarkerOf(ShiftJisToUtf8(second))->Label(),
-                   EscapeControls(SwappedName(fileName))};
+  Finding finding = MakeFinding(Code::IMAGES_OUT_OF_ORDER,
+                                DisksSwapped{first, DiskMarkerOf(ShiftJisToUtf8(first))->Label(),
+                                             second, DiskMarkerOf(ShiftJisToUtf8(second))->Label(),
+                                             EscapeControls(SwappedName(fileName))});
   finding.command = SwapCommand(fileName, span, advice);
   finding.splitAt = span.split;
   return finding;
@@ -159,10 +160,11 @@ FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
   for (const d88::VerdictReason reason : verdict.reasons) {
     const Code code = CodeOf(reason);
     if (ScopeOf(code) == Scope::FILE) {
-      const std::int64_t value = code == Code::DISK_SIZE_IMPLAUSIBLE
-                                     ? std::int64_t{firstDiskSize}
-                                     : static_cast<std::int64_t>(verdict.foreign);
-      report.problems.push_back(MakeFinding(code, {value}));
+      FindingValues values = ForeignFile{verdict.foreign};
+      if (code == Code::DISK_SIZE_IMPLAUSIBLE) {
+        values = DiskSize{firstDiskSize};
+      }
+      report.problems.push_back(MakeFinding(code, std::move(values)));
       report.notD88Reasons.push_back(report.problems.back());
       continue;
     }
@@ -193,7 +195,7 @@ FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
                             nextStart + d88::IMAGE_HEADER_SIZE <= report.size;
   if (indexStopped) {
     report.problems.push_back(
-        MakeFinding(Code::INDEX_STOPS_AT_2GIB, {nextStart, report.imageCount}));
+        MakeFinding(Code::INDEX_STOPS_AT_2GIB, IndexStop{nextStart, report.imageCount}));
   }
   if (report.looksLikeD88 && report.imageCount == 1 && !indexStopped) {
     // The second disk alone: its name carries a marker after the first.
@@ -201,9 +203,8 @@ FileReport InspectFile(d88::D88Reader& reader, const d88::FileVerdict& verdict,
     if (marker && marker->value > 1) {
       const std::string disk = marker->Label();
       const std::string firstDisk = DiskMarker{marker->kind, 1}.Label();
-      Finding lone = MakeFinding(Code::LONE_SECOND_DISK);
-      lone.names = {names[0], disk, firstDisk};
-      report.problems.push_back(std::move(lone));
+      report.problems.push_back(
+          MakeFinding(Code::LONE_SECOND_DISK, LoneDisk{names[0], disk, firstDisk}));
       report.wrongDisk = disk;
     }
     report.problems.push_back(OneImage(advice));

@@ -38,13 +38,12 @@ struct FileReport {
   // another without overlapping: the spans are in file order, as
   // digest::StartChecksums takes them.
   std::vector<digest::ByteSpan> imageSpans;
-  // The file holds at least one image, and image 0's media type and
-  // write-protect byte are known values and its disk size is at least the
-  // header's: what any real D88 file has. Reports of files that do not look
-  // like one open by saying so, with the reasons, and give no join advice.
-  // (The file's verdict, d88::FileVerdict.)
+  // The file's verdict (d88/verdict.h says what decides it): whether it
+  // looks like a D88 disk image, and whether ruraza writes its files from
+  // it. Reports of files that do not look like one open by saying so, with
+  // the reasons, and give no join advice.
   bool looksLikeD88 = false;
-  bool written = false;  // ruraza writes its files from this file
+  bool written = false;
   // Why not: the file's findings and image 0's that say so (ScopeOf tells
   // which), in the verdict's order.
   std::vector<Finding> notD88Reasons;

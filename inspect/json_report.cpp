@@ -1,10 +1,9 @@
-// The JSON report: one document, written one image at a time.
+// The JSON report: one document, written one image at a time (through
+// json_writer.h): what it holds and what the page draws of it.
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
 #include "inspect/held_report.h"
+#include "inspect/json_writer.h"
 #include "inspect/output_report.h"
 #include "inspect/report.h"
 #include "inspect/report_parts.h"
@@ -30,146 +30,13 @@ using digest::PendingChecksums;
 using text::Language;
 using text::ShiftJisToUtf8;
 
-// Text that is not valid UTF-8 (a file name, say) is written with U+FFFD in
-// place of the bytes that are not, so the document is always valid.
-std::string Quoted(std::string_view text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// A value that `held` fills in once the checksums are in: what `json` has
+// written so far goes to `out` first.
+void WriteLater(JsonWriter& json, std::ostream& out, HeldReport& held, HeldReport::Fill fill) {
+  json.ValueElsewhere();
+  out << json.Take();
+  held.Later(out, std::move(fill));
 }
-
-// A text quoted, or null where it is empty.
-std::string QuotedOrNull(const std::string& text) { return text.empty() ? "null" : Quoted(text); }
-
-// The report's one way of writing JSON: values, keys and the brackets
-// around them in order, with the commas between them put by the writer, so
-// that no key goes without its value or its place. Keys are literals of the
-// documented names, which need no escaping; every text goes through the
-// JSON library's escaping (Quoted). It appends to a string, which its user
-// passes on to the output as the document grows (Take).
-class JsonWriter {
- public:
-  // A writer of a whole document.
-  JsonWriter() = default;
-  // A writer of the elements of an array opened elsewhere, after one
-  // already written: each element comes with a comma before it.
-  static JsonWriter Elements() {
-    JsonWriter writer;
-    writer.open.push_back(Open{']', false});
-    return writer;
-  }
-
-  JsonWriter& BeginObject() {
-    Value('{');
-    open.push_back(Open{'}', true});
-    return *this;
-  }
-  JsonWriter& BeginArray() {
-    Value('[');
-    open.push_back(Open{']', true});
-    return *this;
-  }
-  JsonWriter& End() {
-    text += open.back().close;
-    open.pop_back();
-    return *this;
-  }
-  // The key of the next value, in an object.
-  JsonWriter& Key(std::string_view key) {
-    Separate();
-    text += '"';
-    text += key;
-    text += "\":";
-    keyed = true;
-    return *this;
-  }
-  JsonWriter& Null() { return Raw("null"); }
-  JsonWriter& Bool(bool value) { return Raw(value ? "true" : "false"); }
-  JsonWriter& Int(std::int64_t value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    return Raw(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
-  }
-  JsonWriter& String(std::string_view value) { return Raw(Quoted(value)); }
-  // A text, or null where it is empty.
-  JsonWriter& StringOrNull(const std::string& value) {
-    return value.empty() ? Null() : String(value);
-  }
-  // A value that `held` fills in once the checksums are in: what is written
-  // so far goes to `out` first.
-  JsonWriter& Later(std::ostream& out, HeldReport& held, HeldReport::Fill fill) {
-    Raw("");
-    out << Take();
-    held.Later(out, std::move(fill));
-    return *this;
-  }
-  // The next value or key starts a line of its own (after its comma).
-  JsonWriter& Break() {
-    breakLine = true;
-    return *this;
-  }
-  // Values written by another writer of Elements(), for the open array,
-  // without the first one's comma where they are its first.
-  JsonWriter& Splice(std::string_view elements) {
-    if (!elements.empty()) {
-      const bool first = open.back().first;
-      text.append(first ? elements.substr(1) : elements);
-      open.back().first = false;
-    }
-    return *this;
-  }
-
-  // What is written and not yet taken.
-  const std::string& Text() const { return text; }
-  std::string Take() { return std::exchange(text, std::string()); }
-
-  // Where the writer stands, to go back to when what follows is dropped.
-  struct Mark {
-    std::size_t size;
-    bool first;
-  };
-  Mark Here() const { return Mark{text.size(), open.back().first}; }
-  void Back(const Mark& mark) {
-    text.resize(mark.size);
-    open.back().first = mark.first;
-  }
-
- private:
-  struct Open {
-    char close;
-    bool first;  // nothing written in it yet
-  };
-
-  void Separate() {
-    if (!open.empty()) {
-      if (!open.back().first) {
-        text += ',';
-      }
-      open.back().first = false;
-    }
-    if (breakLine) {
-      text += '\n';
-      breakLine = false;
-    }
-  }
-  JsonWriter& Value(char bracket) {
-    if (!std::exchange(keyed, false)) {
-      Separate();
-    }
-    text += bracket;
-    return *this;
-  }
-  JsonWriter& Raw(std::string_view value) {
-    if (!std::exchange(keyed, false)) {
-      Separate();
-    }
-    text.append(value);
-    return *this;
-  }
-
-  std::string text;
-  std::vector<Open> open;
-  bool keyed = false;      // a key waits for its value
-  bool breakLine = false;  // a line break before the next key or value
-};
 
 // The keys "c", "h", "r" and "n" of a sector's ID (a SectorId or a
 // SectorAddress), in the open object.
@@ -373,10 +240,10 @@ void WriteImage(d88::D88Reader& reader, std::int32_t index, const FileReport& fi
     json.Null();
   }
   json.Key("name").String(ShiftJisToUtf8(image.name)).Key("crc32");
-  json.Later(out, held,
+  WriteLater(json, out, held,
              [slot](const FileChecksums& sums) { return QuotedOrNull(sums.spans[slot].crc32); });
   json.Key("sha1");
-  json.Later(out, held,
+  WriteLater(json, out, held,
              [slot](const FileChecksums& sums) { return QuotedOrNull(sums.spans[slot].sha1); });
   json.Key("problems");
   WriteProblems(json, image.problems, language);
@@ -634,9 +501,11 @@ bool WriteJsonReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
 
   JsonWriter json;
   json.BeginObject().Key("file").String(fileName).Key("file_size").Int(file.size).Key("crc32");
-  json.Later(out, held, [](const FileChecksums& sums) { return QuotedOrNull(sums.file.crc32); });
+  WriteLater(json, out, held,
+             [](const FileChecksums& sums) { return QuotedOrNull(sums.file.crc32); });
   json.Key("sha1");
-  json.Later(out, held, [](const FileChecksums& sums) { return QuotedOrNull(sums.file.sha1); });
+  WriteLater(json, out, held,
+             [](const FileChecksums& sums) { return QuotedOrNull(sums.file.sha1); });
   json.Key("looks_like_d88").Bool(file.looksLikeD88).Key("not_d88_reasons");
   WriteNotD88(json, file, language);
   json.Key("not_d88_text");

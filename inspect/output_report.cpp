@@ -12,13 +12,11 @@ using ruraza::EXTRACTION_JOBS;
 using ruraza::ExtractionJob;
 
 // Why `piece` could not be read whole, found by the reader's own walk of its
-// track in the current image. Its values start with the piece's track and
-// ID.
+// track in the current image, said at the piece.
 Finding WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
   const d88::SectorAddress& address = piece.address;
   Finding cause;
-  cause.atPiece = true;
-  cause.values = {address.track, address.c, address.h, address.r, address.n};
+  cause.piece = address;
   bool found = false;
   bool any = false;
   std::int32_t dataSize = 0;
@@ -47,8 +45,7 @@ Finding WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
       const std::int64_t fileSize = reader.GetFileSize();
       if (!any && start >= fileSize) {
         cause.code = Code::TRACK_BEYOND_FILE;
-        cause.values.push_back(start);
-        cause.values.push_back(fileSize);
+        cause.values = TrackStart{start, fileSize};
       } else {
         cause.code = Code::FILE_ENDS_IN_TRACK;
       }
@@ -61,7 +58,7 @@ Finding WhyNotWhole(d88::D88Reader& reader, const d88::RunPiece& piece) {
   }
   if (dataSize < piece.length) {
     cause.code = Code::SECTOR_SHORT;
-    cause.values.push_back(dataSize);
+    cause.values = DataSize{dataSize};
     return cause;
   }
   cause.code = Code::FILE_ENDS_IN_SECTOR;
@@ -169,7 +166,7 @@ OutputReports InspectOutputs(d88::D88Reader& reader, const d88::FileVerdict& ver
 
     report.written = verdict.written;
     if (!report.imageFound) {
-      report.cause = MakeFinding(Code::IMAGE_MISSING, {job.image});
+      report.cause = MakeFinding(Code::IMAGE_MISSING, ImageIndex{job.image});
     } else if (!report.complete) {
       // A run that falls short ends with the piece it could not read whole.
       if (!report.run.empty() && report.run.back().delivered < report.run.back().length) {

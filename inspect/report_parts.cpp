@@ -54,7 +54,7 @@ Finding ReportCut(TrackRef at, std::uint64_t bound, std::int64_t fileSize, bool 
                              : bound == ReportSizeBound(fileSize) ? ReportCutKind::DEFAULT_BOUND
                                                                   : ReportCutKind::SET_BOUND;
   Finding finding =
-      MakeFinding(Code::REPORT_CUT, {static_cast<std::int64_t>(bound), static_cast<int>(kind)});
+      MakeFinding(Code::REPORT_CUT, ReportBound{static_cast<std::int64_t>(bound), kind});
   finding.firstUnlisted = at;
   return finding;
 }

@@ -1,3 +1,10 @@
+// platform/: what differs between the systems the programs run on, behind
+// this one interface (platform.cpp holds what every system shares;
+// platform_posix.cpp and platform_windows.cpp one system each). It promises
+// the same behaviour everywhere from the callers' side. It knows no disk
+// and no words: it must not depend on d88/, extract/, text/, digest/ nor
+// any program's folder; only on the standard library and the system.
+//
 // Where Windows and POSIX systems differ for the programs: how they get their
 // command line, how a console shows their UTF-8 text, and how a file is
 // replaced durably. Each difference is hidden here, once.

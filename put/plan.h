@@ -2,7 +2,7 @@
 // home of every byte (extract/byte_sources.h), and the output files a user
 // supplies, the plan: which bytes of the disk file change and to what, which
 // bytes of the files not supplied follow, and what refuses the edit. Facts
-// only, no words: put/put_report.h words them.
+// only, no words: put/report.h words them.
 
 #ifndef RURAZA_PUT_PLAN_H_
 #define RURAZA_PUT_PLAN_H_

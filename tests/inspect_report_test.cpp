@@ -491,6 +491,18 @@ const LinesCase LINES_CASES[] = {
        Sector(i, 4, 3).deleted = 0x10;
      },
      {{"note", "deleted_data", 3, 3}, {"note", "deleted_data", 4, 4}}},
+    {"OtherBytesSplitTheRun",
+     [](ImageSpec& i) {
+       Sector(i, 3, 2).deleted = 0x10;
+       Sector(i, 4, 2).deleted = 0x20;
+     },
+     {{"note", "deleted_data", 3, 3}, {"note", "deleted_data", 4, 4}}},
+    {"OtherCountsSplitTheRun",
+     [](ImageSpec& i) {
+       Sector(i, 6, 4).sectorCount = 5;
+       Sector(i, 7, 4).sectorCount = 6;
+     },
+     {{"problem", "sector_count_disagrees", 6, 6}, {"problem", "sector_count_disagrees", 7, 7}}},
     {"ProblemsThenNotesOfARun",
      [](ImageSpec& i) {
        for (std::size_t track = 6; track <= 7; ++track) {

@@ -2,6 +2,7 @@
 // memory: the translations of one language, looked up by their English
 // message. The programs built for Windows and the browser carry the catalog
 // compiled from the same .po file that gettext installs on Linux.
+// Part of text/ (text/language.h says what the room promises and may use).
 
 #ifndef RURAZA_TEXT_CATALOG_H_
 #define RURAZA_TEXT_CATALOG_H_

@@ -2,6 +2,7 @@
 // header or a sector as "0x0A" (upper-case digits, as dump tools and the
 // format's notes write them), digests as lower-case pairs with nothing
 // between them (as dump lists and sha1sum give them).
+// Part of text/ (text/language.h says what the room promises and may use).
 
 #ifndef RURAZA_TEXT_HEX_H_
 #define RURAZA_TEXT_HEX_H_

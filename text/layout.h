@@ -1,6 +1,7 @@
 // Laying out the text report on a terminal: the characters of UTF-8 text,
 // how many columns a text takes (East Asian characters take two), and
 // breaking long lines at spaces or, in Japanese text, between phrases.
+// Part of text/ (text/language.h says what the room promises and may use).
 
 #ifndef RURAZA_TEXT_LAYOUT_H_
 #define RURAZA_TEXT_LAYOUT_H_

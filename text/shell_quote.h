@@ -1,5 +1,6 @@
 // Paths in commands that a report gives the user to run: quoted so that each
 // stays one word and runs nothing, in a POSIX shell and in PowerShell.
+// Part of text/ (text/language.h says what the room promises and may use).
 
 #ifndef RURAZA_TEXT_SHELL_QUOTE_H_
 #define RURAZA_TEXT_SHELL_QUOTE_H_

@@ -1,5 +1,6 @@
 // Image names as text: D88 names are 8-bit, most often Japanese in Shift-JIS
 // (code page 932).
+// Part of text/ (text/language.h says what the room promises and may use).
 
 #ifndef RURAZA_TEXT_SHIFT_JIS_H_
 #define RURAZA_TEXT_SHIFT_JIS_H_

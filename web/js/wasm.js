@@ -87,7 +87,7 @@ export function inspectDisk(code) {
 }
 
 // The module computes SHA-1 with js-sha1 (sha1.js), which it calls as
-// `sha1` (web/page_sha1.cpp).
+// `sha1` (digest/sha1_page.cpp).
 export function loadModule() {
   return createRurazaModule({ print: () => {}, printErr: () => {},
     sha1: (bytes) => sha1.array(bytes) }).then((instance) => {
