@@ -17,19 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "text/language.h"
 
 namespace inspect {
 
 inline constexpr int EXIT_COMPLETE = 0;
 inline constexpr int EXIT_INCOMPLETE = 1;
-inline constexpr int EXIT_TROUBLE = 2;
+inline constexpr int EXIT_TROUBLE = cli::EXIT_TROUBLE;
 
 // What the process around RunInspector tells it, and a test's seam.
 struct RunHooks {
   // The system's reason (an errno value) why `out` failed, when known; 0
   // otherwise. Without it the reason is errno as the failed flush left it.
-  std::function<int()> outputError;
+  cli::OutputError outputError;
   // Called once the disk file is open (tests change the file there).
   std::function<void()> afterOpen;
 };

@@ -20,6 +20,7 @@
 #include "put/in_memory.h"
 #include "put/report.h"
 #include "put/sector_patch.h"
+#include "put/wording.h"
 #include "text/language.h"
 
 // What one put gives the page.

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "cli/cli.h"
 #include "d88/d88_reader.h"
 #include "d88/verdict.h"
 #include "extract/byte_sources.h"
@@ -15,6 +17,7 @@
 #include "put/apply.h"
 #include "put/report.h"
 #include "put/share.h"
+#include "put/wording.h"
 #include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
@@ -25,10 +28,7 @@ namespace put {
 
 namespace {
 
-using text::EscapeControls;
 using text::Language;
-
-constexpr char PROGRAM[] = "ruraza-put";
 
 // The checksums and the copy read the file straight through.
 constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
@@ -66,16 +66,39 @@ constexpr char HELP[] =
        "usage error, a file that cannot be used, or a write that failed (the disk file\n"
        "is then untouched).\n");
 
-int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
-  err << PROGRAM << ": " << problem << '\n'
-      << language.Format("Try '%1$s --help' for more information.", {PROGRAM}) << '\n';
-  return EXIT_TROUBLE;
-}
+const cli::Program PROGRAM{"ruraza-put",
+                           HELP,
+                           RURAZA_VERSION,
+                           {{"--check", false},
+                            {"--json", false},
+                            {"--allow-flagged", false},
+                            {"--in-place", false},
+                            {"-o", true},
+                            {"--from", true},
+                            {"--patch", true},
+                            {"--bps", true},
+                            {"--apply", true}}};
 
-int Trouble(const std::string& path, const std::string& reason, std::ostream& err) {
-  err << PROGRAM << ": " << EscapeControls(path) << ": " << reason << '\n';
-  return EXIT_TROUBLE;
-}
+// What the command line asks for.
+struct Request {
+  std::string disk;
+  std::string from;         // empty for the current folder
+  std::string output;       // with -o
+  bool haveOutput = false;  // -o given
+  bool inPlace = false;
+  bool check = false;
+  bool json = false;
+  bool allowFlagged = false;
+  std::string applyPath;  // empty without --apply
+  ShareFiles shareFiles;  // the patch files to write
+};
+
+// A file that cannot be used, and why: what the program says as it gives
+// up.
+struct Trouble {
+  std::string path;
+  std::string reason;
+};
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
@@ -120,11 +143,10 @@ std::string NotReadable(const std::string& path, const Language& language) {
 
 // Reads the supplied output files from `folder`, each at most one byte
 // beyond the work buffer's size twice (no file is larger), and their real
-// sizes; false (with the message written) when one exists but cannot be
-// read.
-bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
-                  std::array<std::int64_t, JOB_COUNT>& sizes, const Language& language,
-                  std::ostream& err) {
+// sizes; the trouble when one exists but cannot be read.
+std::optional<Trouble> ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
+                                    std::array<std::int64_t, JOB_COUNT>& sizes,
+                                    const Language& language) {
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
     const std::filesystem::path path =
         PathOf(folder.empty() ? std::string(".") : folder) / ruraza::EXTRACTION_JOBS[file].fileName;
@@ -136,8 +158,7 @@ bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
     }
     const std::string why = NotReadable(shown, language);
     if (!why.empty()) {
-      Trouble(shown, why, err);
-      return false;
+      return Trouble{shown, why};
     }
     const auto limit = static_cast<std::size_t>(ruraza::WORK_BUFFER_SIZE) * 2;
     errno = 0;
@@ -145,8 +166,7 @@ bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
     OutputBytes bytes(limit + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in && !in.eof()) {
-      Trouble(shown, errno != 0 ? std::strerror(errno) : std::strerror(EIO), err);
-      return false;
+      return Trouble{shown, errno != 0 ? std::strerror(errno) : std::strerror(EIO)};
     }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     sizes[file] = static_cast<std::int64_t>(bytes.size());
@@ -158,128 +178,94 @@ bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
     }
     supplied[file] = std::move(bytes);
   }
-  return true;
+  return std::nullopt;
 }
 
-}  // namespace
+// Reads the options into `request`; the usage problem, or "".
+std::string ReadRequest(const cli::Options& options, const Language& language, Request& request) {
+  const std::string problem = cli::OneFileProblem(options, language);
+  if (!problem.empty()) {
+    return problem;
+  }
+  request.disk = options.Arguments().front();
+  request.from = options.Value("--from");
+  request.output = options.Value("-o");
+  request.haveOutput = options.Has("-o");
+  request.inPlace = options.Has("--in-place");
+  request.check = options.Has("--check");
+  request.json = options.Has("--json");
+  request.allowFlagged = options.Has("--allow-flagged");
+  request.applyPath = options.Value("--apply");
+  request.shareFiles.sectorPatch = options.Value("--patch");
+  request.shareFiles.bps = options.Value("--bps");
+  if (request.haveOutput && request.inPlace) {
+    return language.Format("-o and --in-place do not go together");
+  }
+  if (!request.applyPath.empty() && (!request.from.empty() || request.allowFlagged)) {
+    return language.Format("%1$s does not go with --apply",
+                           {request.allowFlagged ? "--allow-flagged" : "--from"});
+  }
+  return "";
+}
 
-int RunPut(const std::vector<std::string>& args, const Language& language, std::ostream& out,
-           std::ostream& err) {
-  bool check = false;
-  bool json = false;
-  bool allowFlagged = false;
-  bool inPlace = false;
-  bool optionsEnd = false;
-  std::string from;
-  std::string output;
-  bool haveOutput = false;
-  std::vector<std::string> files;
-  std::string applyPath;
-  ShareFiles shareFiles;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnd = true;
-    } else if (arg == "--help") {
-      out << language.Format(HELP);
-      return EXIT_DONE;
-    } else if (arg == "--version") {
-      out << PROGRAM << ' ' << RURAZA_VERSION << '\n';
-      return EXIT_DONE;
-    } else if (arg == "--check") {
-      check = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--allow-flagged") {
-      allowFlagged = true;
-    } else if (arg == "--in-place") {
-      inPlace = true;
-    } else if (arg == "-o" || arg == "--from" || arg == "--patch" || arg == "--bps" ||
-               arg == "--apply") {
-      if (i + 1 == args.size()) {
-        return UsageError(language.Format("option '%1$s' needs an argument", {arg}), language, err);
-      }
-      std::string& value = arg == "-o"        ? output
-                           : arg == "--from"  ? from
-                           : arg == "--patch" ? shareFiles.sectorPatch
-                           : arg == "--bps"   ? shareFiles.bps
-                                              : applyPath;
-      value = args[++i];
-      haveOutput = haveOutput || arg == "-o";
-    } else {
-      return UsageError(language.Format("unknown option '%1$s'", {EscapeControls(arg)}), language,
-                        err);
-    }
-  }
-  if (files.size() != 1) {
-    return UsageError(files.empty() ? language.Format("no disk file given")
-                                    : language.Format("give one disk file only"),
-                      language, err);
-  }
-  if (haveOutput && inPlace) {
-    return UsageError(language.Format("-o and --in-place do not go together"), language, err);
-  }
-  if (!applyPath.empty() && (!from.empty() || allowFlagged)) {
-    return UsageError(language.Format("%1$s does not go with --apply",
-                                      {allowFlagged ? "--allow-flagged" : "--from"}),
-                      language, err);
-  }
-  const Language& words = json ? Language() : language;  // JSON: English
-
-  PutReport report;
-  report.diskPath = files.front();
-  report.fromDir = from;
-  report.writeAsked = (haveOutput || inPlace) && !check;
-  const std::string& disk = report.diskPath;
-
-  // The disk file: refused before it is opened when opening could wait or
-  // reading cannot work.
-  const std::string why = NotReadable(disk, language);
+// Opens the disk file, refused before it is opened when opening could wait
+// or reading cannot work. `atStart` is what the disk file is before it is
+// opened: a change from then on is noticed before anything is committed.
+std::optional<Trouble> OpenDisk(const Request& request, const Language& language,
+                                d88::D88Reader& reader, ruraza::FileIdentity& atStart) {
+  const std::string why = NotReadable(request.disk, language);
   if (!why.empty()) {
-    return Trouble(disk, why, err);
+    return Trouble{request.disk, why};
   }
-  // What the disk file is before it is opened: a change from now on is
-  // noticed before anything is committed.
-  const ruraza::FileIdentity diskAtStart = ruraza::IdentityOf(disk);
-  d88::D88Reader reader(STREAM_BUFFER_SIZE);
+  atStart = ruraza::IdentityOf(request.disk);
   errno = 0;
-  if (!reader.Open(disk.c_str())) {
-    return Trouble(disk, errno != 0 ? std::strerror(errno) : language.Format("cannot be read"),
-                   err);
+  if (!reader.Open(request.disk.c_str())) {
+    return Trouble{request.disk,
+                   errno != 0 ? std::strerror(errno) : language.Format("cannot be read")};
   }
+  return std::nullopt;
+}
 
-  // Where the new file goes, refused before any work.
-  if (haveOutput) {
-    report.target = Target{Target::Kind::NEW_FILE, output, ""};
+// Where the new disk file goes (a new file, or the disk file replaced).
+Target TargetOf(const Request& request) {
+  if (request.haveOutput) {
+    return Target{Target::Kind::NEW_FILE, request.output, ""};
+  }
+  if (request.inPlace) {
+    return Target{Target::Kind::IN_PLACE, request.disk, request.disk + ".bak"};
+  }
+  return Target{};
+}
+
+// The files to write, refused before any work: the new disk file (a new
+// name, not the disk file itself) or the disk file replaced (not when other
+// hard links would break); the patch files, each a new file of its own name.
+std::optional<Trouble> CheckTargets(const Request& request, const Language& language) {
+  const std::string& disk = request.disk;
+  const std::string& output = request.output;
+  if (request.haveOutput) {
     std::error_code error;
     if (std::filesystem::equivalent(PathOf(output), PathOf(disk), error)) {
-      return Trouble(output,
-                     language.Format("is the disk file itself; use --in-place to replace it"), err);
+      return Trouble{output,
+                     language.Format("is the disk file itself; use --in-place to replace it")};
     }
     if (std::filesystem::exists(std::filesystem::symlink_status(PathOf(output), error))) {
-      return Trouble(output,
-                     language.Format("exists; ruraza-put writes a new file only (choose another "
-                                     "name, or --in-place)"),
-                     err);
+      return Trouble{output, language.Format("exists; ruraza-put writes a new file only (choose "
+                                             "another name, or --in-place)")};
     }
-  } else if (inPlace) {
-    report.target = Target{Target::Kind::IN_PLACE, disk, disk + ".bak"};
+  } else if (request.inPlace) {
     std::error_code error;
     const std::uintmax_t links =
         std::filesystem::hard_link_count(PathOf(ruraza::ResolveLinks(disk)), error);
     if (!error && links > 1) {
-      return Trouble(disk,
-                     language.Format("has other hard links, which replacing it would break; "
-                                     "write a new file with -o NEWFILE"),
-                     err);
+      return Trouble{disk, language.Format("has other hard links, which replacing it would break; "
+                                           "write a new file with -o NEWFILE")};
     }
   }
 
-  // The patch files to write: new files only, each of its own name.
+  const ShareFiles& shareFiles = request.shareFiles;
   const std::array<std::pair<const char*, const std::string*>, 3> named{
-      {{"-o", haveOutput ? &output : nullptr},
+      {{"-o", request.haveOutput ? &output : nullptr},
        {"--patch", &shareFiles.sectorPatch},
        {"--bps", &shareFiles.bps}}};
   for (std::size_t i = 1; i < named.size(); ++i) {
@@ -288,17 +274,15 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
       continue;
     }
     if (SamePlace(path, disk)) {
-      return Trouble(path, language.Format("is the disk file itself; a patch goes into a new file"),
-                     err);
+      return Trouble{path,
+                     language.Format("is the disk file itself; a patch goes into a new file")};
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (named[j].second != nullptr && !named[j].second->empty() &&
           SamePlace(path, *named[j].second)) {
-        return Trouble(path,
-                       language.Format("is named for both %1$s and %2$s; each file needs a name "
-                                       "of its own",
-                                       {named[j].first, named[i].first}),
-                       err);
+        return Trouble{path, language.Format("is named for both %1$s and %2$s; each file needs a "
+                                             "name of its own",
+                                             {named[j].first, named[i].first})};
       }
     }
   }
@@ -306,52 +290,73 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     std::error_code error;
     if (!path->empty() &&
         std::filesystem::exists(std::filesystem::symlink_status(PathOf(*path), error))) {
-      return Trouble(*path,
-                     language.Format("exists; ruraza-put writes a new patch file only (choose "
-                                     "another name)"),
-                     err);
+      return Trouble{*path, language.Format("exists; ruraza-put writes a new patch file only "
+                                            "(choose another name)")};
     }
   }
+  return std::nullopt;
+}
 
-  // The edited files, or the patch to apply.
+// What the put writes from: the edited files (and their real sizes), or the
+// sector patch to apply.
+struct Inputs {
   SuppliedFiles supplied;
   std::array<std::int64_t, JOB_COUNT> sizes{};
   SectorPatch patch;
-  if (!applyPath.empty()) {
-    PatchParse parse;
-    std::string reason = NotReadable(applyPath, language);
-    if (!reason.empty() || !ReadPatchFile(applyPath, parse, reason)) {
-      return Trouble(applyPath, reason, err);
-    }
-    if (parse.problem != PatchProblem::NONE) {
-      return Trouble(applyPath, PatchProblemText(parse, language), err);
-    }
-    patch = std::move(parse.patch);
-    report.apply = ApplyFacts{applyPath, {}};
-  } else if (!ReadSupplied(from, supplied, sizes, language, err)) {
-    return EXIT_TROUBLE;
-  }
+};
 
+std::optional<Trouble> ReadInputs(const Request& request, const Language& language, Inputs& inputs,
+                                  PutReport& report) {
+  if (request.applyPath.empty()) {
+    return ReadSupplied(request.from, inputs.supplied, inputs.sizes, language);
+  }
+  PatchParse parse;
+  std::string reason = NotReadable(request.applyPath, language);
+  if (!reason.empty() || !ReadPatchFile(request.applyPath, parse, reason)) {
+    return Trouble{request.applyPath, reason};
+  }
+  if (parse.problem != PatchProblem::NONE) {
+    return Trouble{request.applyPath, PatchProblemText(parse, language)};
+  }
+  inputs.patch = std::move(parse.patch);
+  report.apply = ApplyFacts{request.applyPath, {}};
+  return std::nullopt;
+}
+
+// Decides the plan into `report`.
+void Decide(const Request& request, d88::D88Reader& reader, const Inputs& inputs,
+            PutReport& report) {
   // The same decision as ruraza-inspect's: a file that does not look like a
   // D88 image is not written into. Judged without reading the whole file.
   if (!d88::JudgeFile(reader).looksLikeD88) {
-    report.plan = NotD88Plan(supplied);
+    report.plan = NotD88Plan(inputs.supplied);
   } else if (report.apply) {
-    report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);
+    report.plan = PlanApply(reader, ruraza::TraceFiles(reader), inputs.patch, *report.apply);
   } else {
-    report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
+    report.plan = MakePlan(ruraza::TraceFiles(reader), inputs.supplied, request.allowFlagged);
   }
   for (Refusal& refusal : report.plan.refusals) {
     if (refusal.code == RefusalCode::SIZE_DIFFERS) {
-      refusal.size = sizes[static_cast<std::size_t>(refusal.place.file)];  // not only what was read
+      // not only what was read
+      refusal.size = inputs.sizes[static_cast<std::size_t>(refusal.place.file)];
     }
   }
-  if (inPlace && report.plan.outcome == Outcome::CHANGES && ruraza::NobodyMayWrite(disk)) {
+  if (request.inPlace && report.plan.outcome == Outcome::CHANGES &&
+      ruraza::NobodyMayWrite(request.disk)) {
     RefuseWhole(report.plan, RefusalCode::DISK_READ_ONLY);
   }
+}
 
-  // The patches are made from the disk file as it is now, and committed
-  // with the new disk file when one is asked for (after it is proven).
+// Carries the plan out: the disk file's checksums, the new disk file when
+// one is asked for, and the patch files. The patches are made from the disk
+// file as it is now, and committed with the new disk file when one is asked
+// for (after it is proven). A disk file that is no longer `diskAtStart`
+// is refused (disk_changed).
+std::optional<Trouble> Carry(const Request& request, d88::D88Reader& reader,
+                             const ruraza::FileIdentity& diskAtStart, const Language& language,
+                             PutReport& report) {
+  const std::string& disk = request.disk;
+  const ShareFiles& shareFiles = request.shareFiles;
   const bool share = report.plan.outcome == Outcome::CHANGES &&
                      (!shareFiles.sectorPatch.empty() || !shareFiles.bps.empty());
   SharePatches patches;
@@ -365,26 +370,26 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     report.before = ChecksumDisk(reader, whole);
     if (!whole) {
       failure = WriteFailure{WriteFailure::Kind::SOURCE_SHORT, disk, "", -1};
-      return Trouble(failure.path, FailureText(failure, language), err);
+      return Trouble{failure.path, FailureText(failure, language)};
     }
   }
   if (share &&
       !MakeSharePatches(reader, disk, report.plan, report.before, shareFiles, patches, failure)) {
-    return Trouble(failure.path, FailureText(failure, language), err);
+    return Trouble{failure.path, FailureText(failure, language)};
   }
   if (write) {
     // The patch files are made before the disk file is committed, and
     // committed with it: a patch that cannot be written changes nothing.
     PreparedPatches prepared;
     if (share && !PrepareSharePatches(shareFiles, patches, prepared, failure)) {
-      return Trouble(failure.path, FailureText(failure, language), err);
+      return Trouble{failure.path, FailureText(failure, language)};
     }
     report.write =
         WriteDisk(reader, disk, diskAtStart, report.plan, report.target, prepared.Files());
     if (!report.write.ok && report.write.failure.kind == WriteFailure::Kind::DISK_CHANGED) {
       RefuseWhole(report.plan, RefusalCode::DISK_CHANGED);
     } else if (!report.write.ok) {
-      return Trouble(report.write.failure.path, FailureText(report.write.failure, language), err);
+      return Trouble{report.write.failure.path, FailureText(report.write.failure, language)};
     } else {
       report.target.backupPath = report.write.backupPath;
       report.shared = shareFiles;
@@ -394,39 +399,73 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     }
   } else if (share) {
     if (!WriteSharePatches(shareFiles, patches, failure)) {
-      return Trouble(failure.path, FailureText(failure, language), err);
+      return Trouble{failure.path, FailureText(failure, language)};
     }
     report.shared = shareFiles;
   }
+  return std::nullopt;
+}
 
-  if (json) {
+// The put that `request` asks for: checks its files, decides, carries the
+// plan out and reports.
+int Put(const Request& request, const Language& language, const cli::OutputError& outputError,
+        std::ostream& out, std::ostream& err) {
+  d88::D88Reader reader(STREAM_BUFFER_SIZE);
+  ruraza::FileIdentity diskAtStart;
+  std::optional<Trouble> trouble = OpenDisk(request, language, reader, diskAtStart);
+  trouble = trouble ? trouble : CheckTargets(request, language);
+  PutReport report;
+  report.diskPath = request.disk;
+  report.fromDir = request.from;
+  report.writeAsked = (request.haveOutput || request.inPlace) && !request.check;
+  report.target = TargetOf(request);
+  Inputs inputs;
+  trouble = trouble ? trouble : ReadInputs(request, language, inputs, report);
+  if (!trouble) {
+    Decide(request, reader, inputs, report);
+    trouble = Carry(request, reader, diskAtStart, language, report);
+  }
+  if (trouble) {
+    return cli::FileTrouble(PROGRAM, trouble->path, trouble->reason, err);
+  }
+
+  if (request.json) {
     WriteJsonReport(report, out);
   } else {
-    WriteTextReport(report, words, out);
+    WriteTextReport(report, language, out);
   }
-  errno = 0;
-  out.flush();
-  if (!out) {
-    err << PROGRAM << ": " << language.Format("standard output") << ": "
-        << std::strerror(errno != 0 ? errno : EIO) << '\n';
-    // The exit status says the report failed; the user must not take it
-    // for a disk file left as it was.
-    if (report.write.ok && report.target.kind == Target::Kind::IN_PLACE) {
-      err << PROGRAM << ": "
-          << language.Format(
-                 "%1$s is written and verified all the same; the original is kept as "
-                 "%2$s.",
-                 {EscapeControls(report.target.path), EscapeControls(report.write.backupPath)})
-          << '\n';
-    } else if (report.write.ok) {
-      err << PROGRAM << ": "
-          << language.Format("%1$s is written and verified all the same.",
-                             {EscapeControls(report.target.path)})
-          << '\n';
-    }
-    return EXIT_TROUBLE;
+  const int status = cli::Finish(report.plan.outcome == Outcome::REFUSED ? EXIT_REFUSED : EXIT_DONE,
+                                 PROGRAM, language, outputError, out, err);
+  // The exit status says the report failed; the user must not take it for a
+  // disk file left as it was.
+  if (status == cli::EXIT_TROUBLE && report.write.ok) {
+    err << PROGRAM.name << ": "
+        << (report.target.kind == Target::Kind::IN_PLACE
+                ? language.Format(
+                      "%1$s is written and verified all the same; the original is kept as %2$s.",
+                      {text::EscapeControls(report.target.path),
+                       text::EscapeControls(report.write.backupPath)})
+                : language.Format("%1$s is written and verified all the same.",
+                                  {text::EscapeControls(report.target.path)}))
+        << '\n';
   }
-  return report.plan.outcome == Outcome::REFUSED ? EXIT_REFUSED : EXIT_DONE;
+  return status;
+}
+
+}  // namespace
+
+int RunPut(const std::vector<std::string>& args, const Language& language, std::ostream& out,
+           std::ostream& err, const cli::OutputError& outputError) {
+  const cli::Parsed parsed = cli::Parse(args, PROGRAM, language);
+  if (parsed.asked != cli::Parsed::Asked::RUN) {
+    return cli::Answer(parsed, PROGRAM, language, outputError, out, err);
+  }
+  Request request;
+  const std::string problem = ReadRequest(parsed.options, language, request);
+  if (!problem.empty()) {
+    return cli::UsageError(PROGRAM, problem, language, err);
+  }
+  return Put(request, language, outputError, out, err);
 }
 
 }  // namespace put

@@ -12,9 +12,10 @@
 //
 // Exit status: 0 when the edit was written, can be written (a plan), or
 // there is nothing to change (or the patch is applied already); 1 when it
-// is refused; 2 for a usage error or a file that cannot be used, and when
+// is refused; 2 for a usage error or a file that cannot be used, when
 // writing fails (the disk file is then untouched and no temporary file is
-// left).
+// left), and when standard output cannot be written (the help and the
+// version included).
 
 #ifndef RURAZA_PUT_PUTTER_H_
 #define RURAZA_PUT_PUTTER_H_
@@ -23,19 +24,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "text/language.h"
 
 namespace put {
 
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_REFUSED = 1;
-inline constexpr int EXIT_TROUBLE = 2;
+inline constexpr int EXIT_TROUBLE = cli::EXIT_TROUBLE;
 
 // Runs the program on `args` (without the program name): the report or the
 // help text goes to `out`, diagnostics to `err`, in `language` (the JSON
-// report is English). Returns the exit status.
+// report is English). Returns the exit status. `outputError` tells why
+// `out` failed, when it knows (cli::OutputError).
 int RunPut(const std::vector<std::string>& args, const text::Language& language, std::ostream& out,
-           std::ostream& err);
+           std::ostream& err, const cli::OutputError& outputError = {});
 
 }  // namespace put
 

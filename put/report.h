@@ -1,11 +1,14 @@
-// The words of ruraza-put: its plan (put/plan.h) and what writing it did
-// (put/write.h), as text for a person and as one JSON document for scripts
-// (docs/put-report.md). Decisions are made elsewhere; this only words them.
+// ruraza-put's report: what one run found and did (its plan, put/plan.h,
+// and what writing it did, put/write.h), and the two forms it is written in:
+// text for a person (put/text_report.cpp) and JSON for scripts and the page
+// (put/json_report.cpp; docs/put-report.md). What the report says is
+// decided here and in put/plan.h; put/wording.h words it.
 
 #ifndef RURAZA_PUT_REPORT_H_
 #define RURAZA_PUT_REPORT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "put/share.h"
 #include "put/write.h"
 #include "text/language.h"
+#include "text/layout.h"
 
 namespace put {
 
@@ -40,23 +44,20 @@ struct PutReport {
 // "already_applied" (--apply: every sector holds the new data), "refused".
 const char* ResultName(const PutReport& report);
 
-// One refusal in words.
-std::string RefusalText(const Refusal& refusal, const text::Language& language);
-// Why a file cannot be read as a sector patch, in words.
-std::string PatchProblemText(const PatchParse& parse, const text::Language& language);
-// Why writing failed, in words (the system's reason as it is).
-std::string FailureText(const WriteFailure& failure, const text::Language& language);
+// Whether the new disk file was written (and proven).
+bool Written(const PutReport& report);
 
-// The lines of the text report: whether it lists the five files (not for a
-// patch or a file that is no D88 image), a file's line, a changed sector's
-// line, and the result's ("Refused: ...", "Nothing to change: ...", "2 bytes
-// of the disk file change.").
+// The number of bytes of the disk file the plan changes.
+std::int64_t ChangedBytes(const PutReport& report);
+
+// Whether the report lists the five files: not for a patch, nor for a file
+// that is no D88 image.
 bool ListsFiles(const PutReport& report);
-std::string FileLine(const Plan& plan, std::size_t file, const text::Language& language);
-std::string SectorLine(const TouchedSector& touched, const text::Language& language);
-std::string ResultLine(const PutReport& report, const text::Language& language);
 
-void WriteTextReport(const PutReport& report, const text::Language& language, std::ostream& out);
+// The text report, its lines of words broken at `lineColumns` columns
+// (text::Wrap).
+void WriteTextReport(const PutReport& report, const text::Language& language, std::ostream& out,
+                     std::size_t lineColumns = text::LINE_COLUMNS);
 // Always English.
 void WriteJsonReport(const PutReport& report, std::ostream& out);
 // The JSON report for the page: its texts in `language`, with the text

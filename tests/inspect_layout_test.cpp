@@ -1,19 +1,26 @@
-// The text report's layout: Japanese lines break between words, never
-// inside a word of katakana or a number, at any width; the image table's
-// header stands over its columns in English and in Japanese.
+// The text reports' layout: the lines of ruraza-inspect's and ruraza-put's
+// reports are no wider than asked, and break between words, never inside a
+// word of katakana, of Latin letters or a number, in English and in
+// Japanese; the image table's header stands over its columns in English and
+// in Japanese.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "d88/verdict.h"
+#include "extract/byte_sources.h"
 #include "inspect/report.h"
+#include "put/plan.h"
+#include "put/report.h"
+#include "tests/put_test.h"
 #include "tests/test_support.h"
 #include "text/layout.h"
 
@@ -180,10 +187,12 @@ std::vector<Bytes> TroubledDisks() {
 // --- Japanese lines.
 
 // Where a report broke a line of the same report that never breaks: the
-// end of the line before and the start of the line after.
+// end of the line before, the start of the line after, and whether the
+// break took a space.
 struct Break {
   std::string before;
   std::string after;
+  bool spaced;
 };
 
 // The breaks of `narrow`, found by laying its lines over those of `wide`:
@@ -208,12 +217,13 @@ std::vector<Break> Breaks(const std::string& narrow, const std::string& wide) {
               ? narrowLines[at].substr(
                     std::min(narrowLines[at].find_first_not_of(' '), narrowLines[at].size()))
               : "";
+      const bool spaced = done < line.size() && line[done] == ' ';
       done = std::min(line.find_first_not_of(' ', done), line.size());
       if (rest.empty() || line.compare(done, rest.size(), rest) != 0) {
         ADD_FAILURE() << "lost: " << line.substr(done);
         return breaks;
       }
-      breaks.push_back(Break{last, rest});
+      breaks.push_back(Break{last, rest, spaced});
       done += rest.size();
     }
     ++at;
@@ -249,6 +259,93 @@ TEST(JapaneseLayoutTest, LinesBreakBetweenWordsAtAnyWidth) {
       }
     }
     EXPECT_GT(count, 20U) << "the texts are long enough to break at " << columns << " columns";
+  }
+}
+
+// --- ruraza-put's report.
+
+// Reports of a put whose lines are long: refused (a flagged sector, bytes
+// no sector is behind, a file of the wrong size); a plan, with patches,
+// for a disk file in a folder of a long name; written in place.
+std::vector<put::PutReport> PutReports() {
+  puttest::Disk disk = puttest::MakeDisk(5);
+  disk.images[1].tracks[7].sectors[5].deleted = 0x10;  // behind KUV01.BIN 0..511
+  disk.images[1].tracks[7].sectors[5].status = 0xB0;
+  disk.bytes = d88test::BuildD88(disk.images);
+  const std::array<Bytes, 5> old = puttest::Outputs(disk, disk.bytes);
+  d88::D88Reader reader;
+  EXPECT_TRUE(reader.Open(disk.bytes.data(), disk.bytes.size()));
+
+  put::SuppliedFiles refused;
+  for (std::size_t file = 0; file < old.size(); ++file) {
+    refused[file] = old[file];
+  }
+  (*refused[0])[3] ^= 0xFF;  // the flagged sector
+  (*refused[4])[7] ^= 0xFF;  // the zeros before KUV05.BIN's sector
+  refused[1]->resize(100);   // KUV02.BIN too short
+  put::SuppliedFiles changed;
+  changed[0] = old[0];
+  (*changed[0])[600] ^= 0xFF;  // image 1 track 7 R7
+  changed[2] = old[2];
+  for (const std::size_t byte : {5, 6, 7, 300}) {
+    (*changed[2])[byte] ^= 0xFF;  // image 0 track 1 R4 and R5
+  }
+
+  const std::string folder = "a-folder-whose-name-goes-on-and-on/";
+  std::vector<put::PutReport> reports(3);
+  reports[0].diskPath = folder + "disk.d88";
+  reports[0].plan = put::MakePlan(ruraza::TraceFiles(reader), refused, false);
+  EXPECT_EQ(reports[0].plan.outcome, put::Outcome::REFUSED);
+  for (put::PutReport& report : {std::ref(reports[1]), std::ref(reports[2])}) {
+    report.diskPath = folder + "disk.d88";
+    report.plan = put::MakePlan(ruraza::TraceFiles(reader), changed, false);
+    EXPECT_EQ(report.plan.outcome, put::Outcome::CHANGES);
+    report.before = {"0123abcd", "0123456789abcdef0123456789abcdef01234567"};
+  }
+  reports[1].shared = {folder + "disk.rzp", folder + "disk.bps"};
+  reports[2].writeAsked = true;
+  reports[2].target = {put::Target::Kind::IN_PLACE, reports[2].diskPath,
+                       reports[2].diskPath + ".bak"};
+  reports[2].write.ok = true;
+  reports[2].write.after = {"89abcdef", "89abcdef0123456789abcdef0123456789abcdef"};
+  return reports;
+}
+
+std::string PutTextReport(const put::PutReport& report, const text::Language& language,
+                          std::size_t columns) {
+  std::ostringstream out;
+  put::WriteTextReport(report, language, out, columns);
+  return out.str();
+}
+
+TEST(PutLayoutTest, LinesFitAndBreakBetweenWordsInEveryLanguage) {
+  const JapaneseLanguage japanese;
+  std::vector<text::Language> languages = {text::Language()};
+  if (japanese.Get()) {
+    languages.push_back(*japanese.Get());
+  }
+  const std::vector<put::PutReport> reports = PutReports();
+  for (const text::Language& language : languages) {
+    for (const std::size_t columns : {60, 80}) {
+      std::size_t count = 0;
+      for (const put::PutReport& report : reports) {
+        const std::string narrow = PutTextReport(report, language, columns);
+        SCOPED_TRACE(language.Code() + ", " + std::to_string(columns) + " columns:\n" + narrow);
+        for (const std::string& line : Lines(narrow)) {
+          EXPECT_LE(Width(line), columns) << line;
+        }
+        const std::vector<Break> breaks = Breaks(narrow, PutTextReport(report, language, 100000));
+        count += breaks.size();
+        for (const Break& at : breaks) {
+          const char32_t end = Decode(at.before).back();
+          const char32_t start = Decode(at.after).front();
+          EXPECT_FALSE(IsKatakana(end) && IsKatakana(start)) << at.before << " | " << at.after;
+          EXPECT_FALSE(IsLatinOrDigit(end) && IsLatinOrDigit(start) && !at.spaced)
+              << at.before << " | " << at.after;
+        }
+      }
+      EXPECT_GT(count, 5U) << "the lines are long enough to break at " << columns << " columns";
+    }
   }
 }
 

@@ -74,7 +74,15 @@ TEST(PutInMemory, MakesWhatRurazaPutWritesAndAppliesItsPatch) {
   EXPECT_EQ(page["summary"], "5 bytes of the disk file change.");
   EXPECT_EQ(page["verified"], true);
   EXPECT_EQ(page["failure"], nullptr);
-  EXPECT_NE(run.out.find(page["sectors"][0]["text"].get<std::string>()), std::string::npos)
+  // The program's line of the sector, its lines after a break (at a space,
+  // four spaces in) joined back, is the page's.
+  std::string joined = run.out;
+  for (std::size_t at = joined.find("\n    "); at != std::string::npos;
+       at = joined.find("\n    ", at)) {
+    joined.replace(at, 5, " ");
+  }
+  EXPECT_NE(joined.find("  " + page["sectors"][0]["text"].get<std::string>() + "\n"),
+            std::string::npos)
       << run.out;
 
   // A dump whose unread sector differs takes the patch; the result has it.

@@ -274,7 +274,14 @@ TEST_P(SectorPatchApplyTest, AppliesWhereTheSectorsHoldTheOldData) {
 
   run = d88test::RunPut({"--apply", "change.rzp", "-o", "new.d88", "dump.d88"}, scene.dir.Path());
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
-  EXPECT_NE(run.out.find(row.inOut), std::string::npos) << run.out;
+  // The report's lines with their breaks (at a space, four spaces in)
+  // joined back.
+  std::string joined = run.out;
+  for (std::size_t at = joined.find("\n    "); at != std::string::npos;
+       at = joined.find("\n    ", at)) {
+    joined.replace(at, 5, " ");
+  }
+  EXPECT_NE(joined.find(row.inOut), std::string::npos) << run.out;
   EXPECT_EQ(ReadFile(scene.dir / "dump.d88"), dump);
   if (!row.written) {
     EXPECT_EQ(ListDir(scene.dir.Path()), before);
