@@ -97,6 +97,10 @@ const char* CodeName(RefusalCode code) {
       return "sector_missing";
     case RefusalCode::FILES_DIFFER:
       return "files_differ";
+    case RefusalCode::PATCH_CONFLICT:
+      return "patch_conflict";
+    case RefusalCode::EMPTY_PATCH:
+      return "empty_patch";
     case RefusalCode::NOT_D88:
       break;
   }
