@@ -92,8 +92,19 @@ Json Document(const PutReport& report, const Language& language) {
       item["sector"] = SectorJson(refusal.sector);
     }
     if (refusal.code == RefusalCode::SECTOR_DIFFERS ||
-        refusal.code == RefusalCode::SECTOR_MISSING) {
+        refusal.code == RefusalCode::SECTOR_MISSING ||
+        refusal.code == RefusalCode::PATCH_CONFLICT) {
       item["sector"] = PatchSectorJson(refusal.sector, refusal.position);
+    }
+    if (refusal.code == RefusalCode::SECTOR_DIFFERS) {
+      item["range"] = refusal.range.length > 0
+                          ? Json{{"start", refusal.range.start}, {"length", refusal.range.length}}
+                          : Json();
+    }
+    if (refusal.code == RefusalCode::PATCH_CONFLICT) {
+      item["other_sector"] = PatchSectorJson(refusal.otherSector, refusal.otherPosition);
+      item["range"] = Json{{"start", refusal.range.start}, {"length", refusal.range.length}};
+      item["conflicting_bytes"] = refusal.size;
     }
     refusals.push_back(std::move(item));
   }

@@ -101,6 +101,10 @@ const char* CodeName(RefusalCode code) {
       return "disk_changed";
     case RefusalCode::DISK_READ_ONLY:
       return "disk_read_only";
+    case RefusalCode::PATCH_CONFLICT:
+      return "patch_conflict";
+    case RefusalCode::EMPTY_PATCH:
+      return "empty_patch";
     case RefusalCode::NOT_D88:
       break;
   }

@@ -32,14 +32,16 @@ enum class RefusalCode {
   SECTOR_DIFFERS,  // a sector holds neither the patch's old data nor its new data
   SECTOR_MISSING,  // the dump has no sector where the patch names one
   FILES_DIFFER,    // the five files after would not have the patch's SHA-1s
+  PATCH_CONFLICT,  // two sectors of the patch give one byte of the disk file different values
+  EMPTY_PATCH,     // the patch names no sector
   // Writing (put/write.h):
   DISK_CHANGED,    // the disk file was written, replaced or moved during the run
   DISK_READ_ONLY,  // --in-place on a disk file whose permission bits let nobody write it
 };
 
 // "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88",
-// "sector_differs", "sector_missing", "files_differ", "disk_changed",
-// "disk_read_only".
+// "sector_differs", "sector_missing", "files_differ", "patch_conflict",
+// "empty_patch", "disk_changed", "disk_read_only".
 const char* CodeName(RefusalCode code);
 
 // Bytes start..start+length-1 of something: an output file, a sector's data.
@@ -78,10 +80,20 @@ struct Refusal {
   std::int64_t size = 0;
   std::int32_t expectedSize = 0;
   // flagged_sector: the sector the edit lands in. sector_differs,
-  // sector_missing: the sector the patch names (dataOffset -1 when missing),
-  // and its 1-based place in its track's walk. files_differ: place.file.
+  // sector_missing, patch_conflict: the sector the patch names (dataOffset
+  // -1 when missing), and its 1-based place in its track's walk.
+  // files_differ: place.file.
   SectorFacts sector;
   std::int32_t position = 0;
+  // sector_differs of a patch of changed ranges: the range of the sector's
+  // data that holds neither its old bytes nor its new bytes (length 0 for a
+  // patch of whole sectors). patch_conflict: the bytes of `sector`'s data
+  // from the first to the last that the patch gives another value through
+  // `otherSector` (at `otherPosition`), which shares them; `size` counts
+  // those bytes.
+  ByteRange range;
+  SectorFacts otherSector;
+  std::int32_t otherPosition = 0;
 };
 
 // One output file, as the plan sees it.

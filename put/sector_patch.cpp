@@ -62,10 +62,73 @@ PatchParse Problem(PatchProblem problem, const std::string& field) {
   return parse;
 }
 
+// The "old_sha1", "new_sha1" and "data" of `object` (named `at`): data of
+// `size` bytes in base64 whose SHA-1 is new_sha1. A parse with no problem
+// when they are.
+PatchParse ReadData(const Json& object, const std::string& at, std::int64_t size,
+                    std::string& oldSha1, std::vector<std::uint8_t>& data) {
+  std::string newSha1;
+  for (const char* name : {"old_sha1", "new_sha1"}) {
+    const auto sha1 = StringField(object, name);
+    if (!sha1 || !IsSha1(*sha1)) {
+      return Problem(PatchProblem::BAD_FIELD, at + "." + name);
+    }
+    (name[0] == 'o' ? oldSha1 : newSha1) = *sha1;
+  }
+  const auto text = StringField(object, "data");
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (text) {
+    bytes = Base64Decode(*text);
+  }
+  if (!bytes || static_cast<std::int64_t>(bytes->size()) != size) {
+    return Problem(PatchProblem::BAD_FIELD, at + ".data");
+  }
+  data = std::move(*bytes);
+  if (Sha1(data) != newSha1) {
+    return Problem(PatchProblem::DATA_DIFFERS, at + ".data");
+  }
+  return PatchParse{};
+}
+
+// The "ranges" of a version 2 sector (named `at`): at least one, each
+// within a sector's data and after the one before it, none overlapping.
+PatchParse ReadRanges(const Json& object, const std::string& at, std::vector<PatchRange>& out) {
+  const auto ranges = object.find("ranges");
+  if (ranges == object.end() || !ranges->is_array() || ranges->empty()) {
+    return Problem(PatchProblem::BAD_FIELD, at + ".ranges");
+  }
+  std::int64_t end = 0;  // of the range before
+  for (std::size_t i = 0; i < ranges->size(); ++i) {
+    const Json& item = (*ranges)[i];
+    const std::string rangeAt = at + ".ranges[" + std::to_string(i) + "]";
+    if (!item.is_object()) {
+      return Problem(PatchProblem::BAD_FIELD, rangeAt);
+    }
+    const auto start = IntField(item, "start", end, MAX_DATA_SIZE - 1);
+    if (!start) {
+      return Problem(PatchProblem::BAD_FIELD, rangeAt + ".start");
+    }
+    const auto length = IntField(item, "length", 1, MAX_DATA_SIZE - *start);
+    if (!length) {
+      return Problem(PatchProblem::BAD_FIELD, rangeAt + ".length");
+    }
+    PatchRange range;
+    range.start = static_cast<std::int32_t>(*start);
+    const PatchParse problem = ReadData(item, rangeAt, *length, range.oldSha1, range.data);
+    if (problem.problem != PatchProblem::NONE) {
+      return problem;
+    }
+    end = *start + *length;
+    out.push_back(std::move(range));
+  }
+  return PatchParse{};
+}
+
 }  // namespace
 
 std::optional<SectorPatch> MakeSectorPatch(d88::D88Reader& reader, const Plan& plan) {
   SectorPatch patch;
+  patch.version = SECTOR_PATCH_VERSION;
   for (const TouchedSector& touched : plan.sectors) {
     const SectorFacts& sector = touched.sector;
     if (!reader.SelectImage(sector.image)) {
@@ -74,12 +137,10 @@ std::optional<SectorPatch> MakeSectorPatch(d88::D88Reader& reader, const Plan& p
     // Its place in the walk: the header its data follows.
     std::int32_t position = 0;
     std::int32_t found = 0;
-    std::int32_t dataSize = 0;
     reader.ReadSectorHeaders(sector.address.track, [&](const d88::SectorHeader& header) {
       ++position;
       if (header.fileOffset + d88::SECTOR_HEADER_SIZE == sector.dataOffset) {
         found = position;
-        dataSize = header.dataSize;
         return false;
       }
       return true;
@@ -87,26 +148,31 @@ std::optional<SectorPatch> MakeSectorPatch(d88::D88Reader& reader, const Plan& p
     if (found == 0) {
       return std::nullopt;
     }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(dataSize));
-    const std::int32_t got = reader.ReadFileBytes(sector.dataOffset, data.data(), dataSize);
-    if (got <= 0) {
-      return std::nullopt;
-    }
-    data.resize(static_cast<std::size_t>(got));  // the file may end inside the data
 
     PatchSector item;
     item.image = sector.image;
     item.address = sector.address;
     item.position = found;
-    item.oldSha1 = Sha1(data);
-    auto change =
-        std::lower_bound(plan.changes.begin(), plan.changes.end(), sector.dataOffset,
-                         [](const Change& c, std::int64_t offset) { return c.offset < offset; });
-    for (; change != plan.changes.end() && change->offset < sector.dataOffset + got; ++change) {
-      data[static_cast<std::size_t>(change->offset - sector.dataOffset)] = change->to;
+    // The plan's changes are one for each byte, by offset: each run of
+    // changed bytes is a range, its bytes before and after from the changes.
+    for (const ByteRange& range : touched.changed) {
+      const std::int64_t first = sector.dataOffset + range.start;
+      auto change =
+          std::lower_bound(plan.changes.begin(), plan.changes.end(), first,
+                           [](const Change& c, std::int64_t offset) { return c.offset < offset; });
+      std::vector<std::uint8_t> before;
+      PatchRange patchRange;
+      patchRange.start = range.start;
+      for (; change != plan.changes.end() && change->offset < first + range.length; ++change) {
+        before.push_back(change->from);
+        patchRange.data.push_back(change->to);
+      }
+      if (static_cast<std::int32_t>(patchRange.data.size()) != range.length) {
+        return std::nullopt;  // not a plan's: its sectors name bytes its changes lack
+      }
+      patchRange.oldSha1 = Sha1(before);
+      item.ranges.push_back(std::move(patchRange));
     }
-    item.newSha1 = Sha1(data);
-    item.data = std::move(data);
     patch.sectors.push_back(std::move(item));
   }
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
@@ -118,17 +184,27 @@ std::optional<SectorPatch> MakeSectorPatch(d88::D88Reader& reader, const Plan& p
 std::string SectorPatchJson(const SectorPatch& patch) {
   Json sectors = Json::array();
   for (const PatchSector& sector : patch.sectors) {
-    sectors.push_back(Json{{"image", sector.image},
-                           {"track", sector.address.track},
-                           {"c", sector.address.c},
-                           {"h", sector.address.h},
-                           {"r", sector.address.r},
-                           {"n", sector.address.n},
-                           {"position", sector.position},
-                           {"size", sector.data.size()},
-                           {"old_sha1", sector.oldSha1},
-                           {"new_sha1", sector.newSha1},
-                           {"data", Base64Encode(sector.data)}});
+    Json item{{"image", sector.image},      {"track", sector.address.track},
+              {"c", sector.address.c},      {"h", sector.address.h},
+              {"r", sector.address.r},      {"n", sector.address.n},
+              {"position", sector.position}};
+    if (patch.version == 1) {
+      item["size"] = sector.data.size();
+      item["old_sha1"] = sector.oldSha1;
+      item["new_sha1"] = sector.newSha1;
+      item["data"] = Base64Encode(sector.data);
+    } else {
+      Json ranges = Json::array();
+      for (const PatchRange& range : sector.ranges) {
+        ranges.push_back(Json{{"start", range.start},
+                              {"length", range.data.size()},
+                              {"old_sha1", range.oldSha1},
+                              {"new_sha1", Sha1(range.data)},
+                              {"data", Base64Encode(range.data)}});
+      }
+      item["ranges"] = std::move(ranges);
+    }
+    sectors.push_back(std::move(item));
   }
   Json files = Json::array();
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
@@ -136,7 +212,7 @@ std::string SectorPatchJson(const SectorPatch& patch) {
         Json{{"file", ruraza::EXTRACTION_JOBS[file].fileName}, {"sha1", patch.files[file]}});
   }
   const Json document{{"format", SECTOR_PATCH_FORMAT},
-                      {"version", SECTOR_PATCH_VERSION},
+                      {"version", patch.version},
                       {"sectors", std::move(sectors)},
                       {"files", std::move(files)}};
   return document.dump(2) + '\n';
@@ -154,13 +230,14 @@ PatchParse ParseSectorPatch(const std::string& text) {
   if (!version) {
     return Problem(PatchProblem::BAD_FIELD, "version");
   }
-  if (*version != SECTOR_PATCH_VERSION) {
+  if (*version > SECTOR_PATCH_VERSION) {
     PatchParse parse = Problem(PatchProblem::NEWER_VERSION, "version");
     parse.version = *version;
     return parse;
   }
 
   PatchParse parse;
+  parse.patch.version = static_cast<std::int32_t>(*version);
   const auto sectors = document.find("sectors");
   if (sectors == document.end() || !sectors->is_array()) {
     return Problem(PatchProblem::BAD_FIELD, "sectors");
@@ -185,7 +262,6 @@ PatchParse ParseSectorPatch(const std::string& text) {
         {"r", 0, 255},
         {"n", 0, 255},
         {"position", 1, MAX_POSITION},
-        {"size", 1, MAX_DATA_SIZE},
     };
     std::int64_t values[std::size(INT_ROWS)] = {};
     for (std::size_t row = 0; row < std::size(INT_ROWS); ++row) {
@@ -202,27 +278,24 @@ PatchParse ParseSectorPatch(const std::string& text) {
         static_cast<std::int32_t>(values[3]), static_cast<std::int32_t>(values[4]),
         static_cast<std::int32_t>(values[5])};
     sector.position = static_cast<std::int32_t>(values[6]);
-    for (const char* name : {"old_sha1", "new_sha1"}) {
-      const auto sha1 = StringField(item, name);
-      if (!sha1 || !IsSha1(*sha1)) {
-        return Problem(PatchProblem::BAD_FIELD, at + "." + name);
+    PatchParse problem;
+    if (parse.patch.version == 1) {
+      const auto size = IntField(item, "size", 1, MAX_DATA_SIZE);
+      if (!size) {
+        return Problem(PatchProblem::BAD_FIELD, at + ".size");
       }
-      (name[0] == 'o' ? sector.oldSha1 : sector.newSha1) = *sha1;
+      problem = ReadData(item, at, *size, sector.oldSha1, sector.data);
+    } else {
+      problem = ReadRanges(item, at, sector.ranges);
     }
-    const auto data = StringField(item, "data");
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (data) {
-      bytes = Base64Decode(*data);
-    }
-    if (!bytes || static_cast<std::int64_t>(bytes->size()) != values[7]) {
-      return Problem(PatchProblem::BAD_FIELD, at + ".data");
-    }
-    sector.data = std::move(*bytes);
-    if (Sha1(sector.data) != sector.newSha1) {
-      return Problem(PatchProblem::DATA_DIFFERS, at + ".data");
+    if (problem.problem != PatchProblem::NONE) {
+      return problem;
     }
     if (!seen.emplace(sector.image, sector.address.track, sector.position).second) {
       return Problem(PatchProblem::SECTOR_TWICE, at);
+    }
+    if (parse.patch.version == 1) {
+      sector.newSha1 = Sha1(sector.data);
     }
     parse.patch.sectors.push_back(std::move(sector));
   }

@@ -83,6 +83,16 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
            Hex(static_cast<std::uint8_t>(refusal.sector.deleted), 2),
            Hex(static_cast<std::uint8_t>(refusal.sector.status), 2)});
     case RefusalCode::SECTOR_DIFFERS:
+      if (refusal.range.length > 0) {
+        return language.Plural(
+            "%1$s, place %2$s in its track: byte %3$s holds neither the patch's old byte nor "
+            "its new byte, so this disk file is not one the patch was made for",
+            "%1$s, place %2$s in its track: bytes %3$s hold neither the patch's old bytes nor "
+            "its new bytes, so this disk file is not one the patch was made for",
+            Count(refusal.range),
+            {SectorText(refusal.sector, language), Num(refusal.position),
+             RangeText(refusal.range)});
+      }
       return language.Format(
           "%1$s, place %2$s in its track, holds neither the patch's old data nor its new data",
           {SectorText(refusal.sector, language), Num(refusal.position)});
@@ -94,6 +104,24 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
           "with the patch applied, %1$s would not be the file the patch was made for (its "
           "SHA-1 differs): the disk file differs elsewhere in the sectors ruraza reads",
           {FileName(refusal.place.file)});
+    case RefusalCode::PATCH_CONFLICT:
+      return language.Plural(
+          "%1$s (place %2$s in its track) and %3$s (place %4$s) share bytes of the disk file, "
+          "and the patch gives %5$s of them two different values (byte %6$s of the first "
+          "sector's data): it cannot be applied to this disk file; ask its maker for a patch "
+          "made from a dump like this one",
+          "%1$s (place %2$s in its track) and %3$s (place %4$s) share bytes of the disk file, "
+          "and the patch gives %5$s of them different values (bytes %6$s of the first "
+          "sector's data): it cannot be applied to this disk file; ask its maker for a patch "
+          "made from a dump like this one",
+          static_cast<std::uint64_t>(std::max<std::int64_t>(refusal.size, 0)),
+          {SectorText(refusal.sector, language), Num(refusal.position),
+           SectorText(refusal.otherSector, language), Num(refusal.otherPosition), Num(refusal.size),
+           RangeText(refusal.range)});
+    case RefusalCode::EMPTY_PATCH:
+      return language.Format(
+          "the patch names no sector, so it holds no change to apply; ask its maker for the "
+          "patch again");
     case RefusalCode::DISK_CHANGED:
       return language.Format(
           "another program wrote, replaced or moved the disk file while ruraza-put ran, so its "

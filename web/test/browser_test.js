@@ -172,8 +172,8 @@ function nativePut(args, cwd, japanese) {
 // (image 1) too; KUV02.BIN edited with KUV03.BIN as it is (its bytes
 // 756..757 share their sector bytes) and KUV05.BIN edited in its zero prefix,
 // which no sector is behind; a dump whose sector R1 of image 0's track 0,
-// which ruraza does not read, differs; and one whose sector the patch
-// rewrites differs elsewhere.
+// which ruraza does not read, differs; and one whose first byte that the
+// patch rewrites holds another value.
 function makePutCases(dir, files, disks) {
   const folder = (name, edits) => {
     fs.mkdirSync(path.join(dir, name), { recursive: true });
@@ -186,14 +186,14 @@ function makePutCases(dir, files, disks) {
     return bytes;
   };
   const one = folder('one', { 'KUV02.BIN': edited('KUV02.BIN', 0, 'HI') });
-  const sectorOffset = JSON.parse(nativePut(['--json', '--from', one, disks.sample], dir)[0])
-    .sectors[0].data_offset;
+  const sector = JSON.parse(nativePut(['--json', '--from', one, disks.sample], dir)[0]).sectors[0];
+  const changedOffset = sector.data_offset + sector.changed[0].start;
   const sample = fs.readFileSync(disks.sample);
   const dump = Buffer.from(sample);
   const track0 = sample.readUInt32LE(0x20);
   dump[track0 + 16 + 5] ^= 0xff; // image 0, track 0, its first sector's data
   const differs = Buffer.from(sample);
-  differs[sectorOffset + 100] ^= 0xff;
+  differs[changedOffset] ^= 0xff;
   fs.writeFileSync(path.join(dir, 'dump.d88'), dump);
   fs.writeFileSync(path.join(dir, 'differs.d88'), differs);
   return {
@@ -982,7 +982,7 @@ async function main() {
       const renamed = path.join(putWork, 'sample-patch.json');
       fs.writeFileSync(renamed, pagePatch);
       for (const [dump, pattern] of [[again, /^Already applied: every sector/],
-        [cases.differs, /^sector_differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track, holds neither/]]) {
+        [cases.differs, /^sector_differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track: bytes? [\d.]+ holds? neither/]]) {
         assert.equal((await choose(tab, dump)).error, null);
         assert.equal(await tab.$eval('#put-patch-button', (node) => node.textContent),
           'Apply a patch');
