@@ -13,8 +13,10 @@
 #include "extract/byte_sources.h"
 #include "platform/platform.h"
 #include "put/apply.h"
+#include "put/checks.h"
 #include "put/report.h"
 #include "put/share.h"
+#include "put/supplied.h"
 #include "text/shift_jis.h"
 
 #ifndef RURAZA_VERSION
@@ -120,24 +122,23 @@ std::string NotReadable(const std::string& path, const Language& language) {
 
 // Reads the supplied output files from `folder`, each at most one byte
 // beyond the work buffer's size twice (no file is larger), and their real
-// sizes; false (with the message written) when one exists but cannot be
-// read.
+// sizes; a name that exists as anything but a regular file (a dangling
+// link, a folder, a device, a FIFO, a socket) is marked in `notFiles`, not
+// opened; false (with the message written) when one cannot be read.
 bool ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
-                  std::array<std::int64_t, JOB_COUNT>& sizes, const Language& language,
+                  std::array<std::int64_t, JOB_COUNT>& sizes, std::array<bool, JOB_COUNT>& notFiles,
                   std::ostream& err) {
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
     const std::filesystem::path path =
         PathOf(folder.empty() ? std::string(".") : folder) / ruraza::EXTRACTION_JOBS[file].fileName;
     const std::string shown = path.u8string();
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
       continue;
     }
-    const std::string why = NotReadable(shown, language);
-    if (!why.empty()) {
-      Trouble(shown, why, err);
-      return false;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
+      notFiles[file] = true;
+      continue;
     }
     const auto limit = static_cast<std::size_t>(ruraza::WORK_BUFFER_SIZE) * 2;
     errno = 0;
@@ -168,6 +169,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   bool check = false;
   bool json = false;
   bool allowFlagged = false;
+  bool force = false;
   bool inPlace = false;
   bool optionsEnd = false;
   std::string from;
@@ -196,6 +198,8 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
       allowFlagged = true;
     } else if (arg == "--in-place") {
       inPlace = true;
+    } else if (arg == "--force") {
+      force = true;
     } else if (arg == "-o" || arg == "--from" || arg == "--patch" || arg == "--bps" ||
                arg == "--apply") {
       if (i + 1 == args.size()) {
@@ -221,10 +225,12 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   if (haveOutput && inPlace) {
     return UsageError(language.Format("-o and --in-place do not go together"), language, err);
   }
-  if (!applyPath.empty() && (!from.empty() || allowFlagged)) {
-    return UsageError(language.Format("%1$s does not go with --apply",
-                                      {allowFlagged ? "--allow-flagged" : "--from"}),
-                      language, err);
+  if (!applyPath.empty() && (!from.empty() || allowFlagged || force)) {
+    return UsageError(
+        language.Format("%1$s does not go with --apply", {allowFlagged ? "--allow-flagged"
+                                                          : force      ? "--force"
+                                                                       : "--from"}),
+        language, err);
   }
   const Language& words = json ? Language() : language;  // JSON: English
 
@@ -316,6 +322,7 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   // The edited files, or the patch to apply.
   SuppliedFiles supplied;
   std::array<std::int64_t, JOB_COUNT> sizes{};
+  std::array<bool, JOB_COUNT> notFiles{};
   SectorPatch patch;
   if (!applyPath.empty()) {
     PatchParse parse;
@@ -328,23 +335,37 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
     }
     patch = std::move(parse.patch);
     report.apply = ApplyFacts{applyPath, {}};
-  } else if (!ReadSupplied(from, supplied, sizes, language, err)) {
-    return EXIT_TROUBLE;
+  } else {
+    // The folder must be one: a name that is none finds nothing.
+    std::error_code error;
+    const std::filesystem::file_status folder =
+        std::filesystem::status(PathOf(from.empty() ? std::string(".") : from), error);
+    if (!std::filesystem::is_directory(folder)) {
+      return Trouble(from, std::strerror(std::filesystem::exists(folder) ? ENOTDIR : ENOENT), err);
+    }
+    if (!ReadSupplied(from, supplied, sizes, notFiles, err)) {
+      return EXIT_TROUBLE;
+    }
   }
 
   // The same decision as ruraza-inspect's: a file that does not look like a
   // D88 image is not written into. Judged without reading the whole file.
   if (!d88::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(supplied);
-  } else if (report.apply) {
-    report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *report.apply);
   } else {
-    report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, allowFlagged);
+    const std::array<ruraza::TracedJob, JOB_COUNT> extraction = ruraza::TraceFiles(reader);
+    report.plan = report.apply ? PlanApply(reader, extraction, patch, *report.apply)
+                               : MakePlan(extraction, supplied, allowFlagged);
+    CheckPlan(reader, extraction, supplied, CheckContext{disk, NativeShell(), force}, report.plan);
   }
   for (Refusal& refusal : report.plan.refusals) {
     if (refusal.code == RefusalCode::SIZE_DIFFERS) {
       refusal.size = sizes[static_cast<std::size_t>(refusal.place.file)];  // not only what was read
+      report.plan.files[static_cast<std::size_t>(refusal.place.file)].suppliedSize = refusal.size;
     }
+  }
+  if (!report.apply) {
+    RefuseUnsupplied(from, notFiles, CaseOnlyNames(from, supplied, notFiles), report.plan);
   }
   if (inPlace && report.plan.outcome == Outcome::CHANGES && ruraza::NobodyMayWrite(disk)) {
     RefuseWhole(report.plan, RefusalCode::DISK_READ_ONLY);
@@ -359,7 +380,11 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   // The disk file's checksums: from the copy into the new disk file when one
   // is written (one read of the file), else (or when the patches need them
   // first) from a read of their own.
-  const bool write = report.writeAsked && report.plan.outcome == Outcome::CHANGES;
+  // With -o, a file with nothing to change is still written: a verified
+  // copy, which a script may rely on.
+  const bool write =
+      report.writeAsked && (report.plan.outcome == Outcome::CHANGES ||
+                            (haveOutput && report.plan.outcome == Outcome::NOTHING_TO_CHANGE));
   if (share || !write) {
     bool whole = false;
     report.before = ChecksumDisk(reader, whole);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "text/hex.h"
 #include "text/shift_jis.h"
@@ -17,6 +19,14 @@ using text::Num;
 using Json = nlohmann::ordered_json;
 
 const char* FileName(std::int32_t file) { return EXTRACTION_JOBS[file].fileName; }
+
+// The text report lists this many refusals of one code, and counts the rest.
+constexpr std::uint64_t MAX_SHOWN_PER_CODE = 10;
+
+// Name `i` of `names`, or "" when there are fewer.
+std::string Name(const std::vector<std::string>& names, std::size_t i) {
+  return i < names.size() ? names[i] : std::string();
+}
 
 // "0..11" or "5".
 std::string RangeText(const ByteRange& range) {
@@ -74,6 +84,25 @@ Json ChecksumsJson(const digest::Checksums& sums) {
   return Json{{"crc32", sums.crc32}, {"sha1", sums.sha1}};
 }
 
+// A structure byte an edit lands on: its kind, where it lies, and for a
+// sector's header the ID it holds.
+Json StructureJson(const StructureByte& field) {
+  static constexpr const char* KINDS[] = {"none",        "write_protect", "media_type", "disk_size",
+                                          "track_entry", "sector_header", "verdict"};
+  Json item{{"kind", KINDS[static_cast<int>(field.kind)]},
+            {"offset", field.offset},
+            {"image", field.image >= 0 ? Json(field.image) : Json()},
+            {"track", field.track >= 0 ? Json(field.track) : Json()},
+            {"byte", field.byte}};
+  if (field.kind == StructureByte::Kind::SECTOR_HEADER) {
+    item["c"] = field.id.c;
+    item["h"] = field.id.h;
+    item["r"] = field.id.r;
+    item["n"] = field.id.n;
+  }
+  return item;
+}
+
 // A sector a patch names: its address, its place in its track's walk and,
 // when the disk file has it, the offset of its data (else null).
 Json PatchSectorJson(const SectorFacts& sector, std::int32_t position) {
@@ -85,6 +114,78 @@ Json PatchSectorJson(const SectorFacts& sector, std::int32_t position) {
               {"n", sector.address.n},
               {"position", position},
               {"data_offset", sector.dataOffset >= 0 ? Json(sector.dataOffset) : Json()}};
+}
+
+// The structure field a byte lies in: "image 0's disk size".
+std::string FieldText(const StructureByte& field, const Language& language) {
+  switch (field.kind) {
+    case StructureByte::Kind::WRITE_PROTECT:
+      return language.Format("image %1$s's write-protect byte", {Num(field.image)});
+    case StructureByte::Kind::MEDIA_TYPE:
+      return language.Format("image %1$s's media-type byte", {Num(field.image)});
+    case StructureByte::Kind::DISK_SIZE:
+      return language.Format("image %1$s's disk size", {Num(field.image)});
+    case StructureByte::Kind::TRACK_ENTRY:
+      return language.Format("image %1$s's track-table entry for track %2$s",
+                             {Num(field.image), Num(field.track)});
+    case StructureByte::Kind::SECTOR_HEADER:
+      return language.Format("the header of image %1$s track %2$s %3$s",
+                             {Num(field.image), Num(field.track), field.id.IdText()});
+    case StructureByte::Kind::NONE:
+    case StructureByte::Kind::VERDICT:
+      break;
+  }
+  return "";
+}
+
+// Whether a field is one byte long.
+bool OneByteField(const StructureByte& field) {
+  return field.kind == StructureByte::Kind::WRITE_PROTECT ||
+         field.kind == StructureByte::Kind::MEDIA_TYPE;
+}
+
+// edits_structure in words, ending with what to do.
+std::string StructureText(const Refusal& refusal, const Language& language) {
+  const StructureByte& field = refusal.structure;
+  const ByteRange& bytes = refusal.place.bytes;
+  if (field.kind == StructureByte::Kind::VERDICT) {
+    if (refusal.place.file < 0) {
+      return language.Format(
+          "the patch changes the disk file's byte at offset %1$s, and the disk file with the "
+          "change would not be read as this one is; ruraza-put writes sector data only",
+          {Num(field.offset)});
+    }
+    return language.Plural(
+        "%1$s byte %2$s is edited, and the disk file with the edit would not be read as this "
+        "one is (ruraza would give other files from it, or it would be judged otherwise); give "
+        "this byte back the value ruraza extracts",
+        "%1$s bytes %2$s are edited, and the disk file with the edit would not be read as this "
+        "one is (ruraza would give other files from it, or it would be judged otherwise); give "
+        "these bytes back the values ruraza extracts",
+        Count(bytes), {FileName(refusal.place.file), RangeText(bytes)});
+  }
+  const ByteRange within{field.byte, bytes.length};
+  if (refusal.place.file < 0) {
+    return language.Plural(
+        "the patch changes the disk file's byte at offset %1$s, which is byte %3$s of %2$s, "
+        "not sector data; ruraza-put writes sector data only",
+        "the patch changes the disk file's bytes from offset %1$s, which are bytes %3$s of %2$s, "
+        "not sector data; ruraza-put writes sector data only",
+        Count(bytes), {Num(field.offset), FieldText(field, language), RangeText(within)});
+  }
+  if (OneByteField(field)) {
+    return language.Format(
+        "%1$s byte %2$s is %3$s, not sector data; give it back the value ruraza extracts",
+        {FileName(refusal.place.file), RangeText(bytes), FieldText(field, language)});
+  }
+  return language.Plural(
+      "%1$s byte %2$s is byte %4$s of %3$s, not sector data; give it back the value ruraza "
+      "extracts",
+      "%1$s bytes %2$s are bytes %4$s of %3$s, not sector data; give them back the values "
+      "ruraza extracts",
+      Count(bytes),
+      {FileName(refusal.place.file), RangeText(bytes), FieldText(field, language),
+       RangeText(within)});
 }
 
 std::string Dump(const Json& value) {
@@ -178,11 +279,81 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
       return language.Format(
           "the disk file's permission bits let nobody write it; make it writable (chmod u+w) "
           "to replace it, or write a new file with -o NEWFILE");
+    case RefusalCode::EDITS_STRUCTURE:
+      return StructureText(refusal, language);
+    case RefusalCode::IMAGES_OUT_OF_ORDER: {
+      const std::initializer_list<std::string> args = {
+          text::EscapeControls(Name(refusal.names, 0)), Name(refusal.names, 1),
+          text::EscapeControls(Name(refusal.names, 2)), Name(refusal.names, 3), refusal.command};
+      if (refusal.command.empty()) {
+        return language.Format(
+            "image 0 \"%1$s\" is named as disk %2$s and image 1 \"%3$s\" as disk %4$s: the "
+            "disks are in the wrong order, so the edited files would go into the wrong disks; "
+            "swap the disks first (\"Swap the disks and download\"), extract again and edit "
+            "the new files",
+            args);
+      }
+      return language.Format(
+          "image 0 \"%1$s\" is named as disk %2$s and image 1 \"%3$s\" as disk %4$s: the "
+          "disks are in the wrong order, so the edited files would go into the wrong disks; "
+          "swap the disks first with %5$s, extract again and edit the new files, or add --force "
+          "to write into this file as it is",
+          args);
+    }
+    case RefusalCode::IMAGE_MISSING:
+      return language.Format(
+          "%1$s comes from image %2$s, which the disk file does not have, and differs from what "
+          "ruraza extracts from it: it belongs to another disk file; leave %1$s out, or put it "
+          "into the disk file that has image %2$s",
+          {FileName(refusal.place.file), Num(EXTRACTION_JOBS[refusal.place.file].image)});
+    case RefusalCode::FILE_CUT_SHORT:
+      return language.Plural(
+          "%1$s byte %2$s lies in a sector that the disk file cuts short: the file ends before "
+          "the sector does; use a complete dump of the disk, or add --force to write what the "
+          "file holds",
+          "%1$s bytes %2$s lie in sectors that the disk file cuts short: the file ends before "
+          "they do; use a complete dump of the disk, or add --force to write what the file "
+          "holds",
+          Count(refusal.place.bytes),
+          {FileName(refusal.place.file), RangeText(refusal.place.bytes)});
+    case RefusalCode::NOTHING_SUPPLIED: {
+      const std::string folder = refusal.folder.empty() ? language.Format("the current folder")
+                                                        : text::EscapeControls(refusal.folder);
+      if (!refusal.names.empty()) {
+        std::string names;
+        for (const std::string& name : refusal.names) {
+          names += (names.empty() ? "" : language.Format(", ")) + text::EscapeControls(name);
+        }
+        return language.Plural(
+            "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; %2$s differs from one "
+            "only in case: rename it to the name in capitals",
+            "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; %2$s differ from them "
+            "only in case: rename them to the names in capitals",
+            refusal.names.size(), {folder, names});
+      }
+      return language.Format(
+          "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; put the edited files "
+          "there, or name their folder with --from DIR",
+          {folder});
+    }
+    case RefusalCode::NOT_A_FILE:
+      return language.Format(
+          "%1$s is there but is not a regular file (a dangling link, a folder, a device, a FIFO "
+          "or a socket), so it cannot be read as an edited file; put the file itself there, or "
+          "remove the name",
+          {FileName(refusal.place.file)});
     case RefusalCode::NOT_D88:
       break;
   }
   return language.Format(
       "the disk file does not look like a D88 disk image (ruraza-inspect tells why)");
+}
+
+std::string WarningText(const Warning& warning, const Language& language) {
+  return language.Format(
+      "%1$s differs from what this disk file holds in %2$s of its %3$s bytes: check that it "
+      "comes from this disk; it is written all the same",
+      {FileName(warning.file), Num(warning.count), Num(warning.size)});
 }
 
 std::string PatchProblemText(const PatchParse& parse, const Language& language) {
@@ -250,6 +421,10 @@ std::string FileLine(const Plan& plan, std::size_t file, const Language& languag
     }
     return language.Format("%1$s: not supplied", {name});
   }
+  if (facts.suppliedSize >= 0 && facts.suppliedSize != facts.size) {
+    return language.Format("%1$s: supplied, %2$s bytes (must be %3$s)",
+                           {name, Num(facts.suppliedSize), Num(facts.size)});
+  }
   if (facts.changedBytes > 0) {
     return language.Plural("%1$s: supplied, %2$s byte changed: %3$s",
                            "%1$s: supplied, %2$s bytes changed: %3$s",
@@ -297,6 +472,14 @@ std::string ResultLine(const PutReport& report, const Language& language) {
   if (plan.outcome == Outcome::REFUSED) {
     return language.Format("Refused: nothing is written.");
   }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE && Written(report)) {
+    return report.apply ? language.Format(
+                              "Already applied: every sector the patch names holds its new "
+                              "data. The disk file is copied as it is.")
+                        : language.Format(
+                              "Nothing to change: every supplied file equals what ruraza "
+                              "extracts now. The disk file is copied as it is.");
+  }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
     return language.Format(
         "Already applied: every sector the patch names holds its new data. Nothing is "
@@ -338,15 +521,40 @@ void WriteTextReport(const PutReport& report, const Language& language, std::ost
     }
   }
 
+  for (const Warning& warning : plan.warnings) {
+    out << language.Format("Warning: %1$s: %2$s",
+                           {WarningName(warning.code), WarningText(warning, language)})
+        << '\n';
+  }
   if (plan.outcome == Outcome::REFUSED) {
     out << ResultLine(report, language) << '\n';
+    // Ten places of a code at most; the rest are counted.
+    std::vector<std::pair<RefusalCode, std::uint64_t>> shown;
     for (const Refusal& refusal : plan.refusals) {
-      out << "  " << CodeName(refusal.code) << ": " << RefusalText(refusal, language) << '\n';
+      auto code = std::find_if(shown.begin(), shown.end(),
+                               [&](const auto& entry) { return entry.first == refusal.code; });
+      if (code == shown.end()) {
+        code = shown.insert(shown.end(), {refusal.code, 0});
+      }
+      if (++code->second <= MAX_SHOWN_PER_CODE) {
+        out << "  " << CodeName(refusal.code) << ": " << RefusalText(refusal, language) << '\n';
+      }
+    }
+    for (const auto& [code, count] : shown) {
+      if (count > MAX_SHOWN_PER_CODE) {
+        out << "  " << CodeName(code) << ": "
+            << language.Format("and %1$s more", {Num(count - MAX_SHOWN_PER_CODE)}) << '\n';
+      }
     }
     return;
   }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
     out << ResultLine(report, language) << '\n';
+    if (Written(report)) {
+      out << language.Format("Written to %1$s, verified by extracting again.",
+                             {text::EscapeControls(report.target.path)})
+          << '\n';
+    }
     return;
   }
 
@@ -436,6 +644,19 @@ Json ReportJson(const PutReport& report, const Language& language, bool worded) 
         refusal.code == RefusalCode::SECTOR_MISSING) {
       item["sector"] = PatchSectorJson(refusal.sector, refusal.position);
     }
+    if (refusal.code == RefusalCode::EDITS_STRUCTURE) {
+      item["structure"] = StructureJson(refusal.structure);
+    }
+    if (refusal.code == RefusalCode::IMAGES_OUT_OF_ORDER) {
+      item["images"] =
+          Json::array({Json{{"name", Name(refusal.names, 0)}, {"disk", Name(refusal.names, 1)}},
+                       Json{{"name", Name(refusal.names, 2)}, {"disk", Name(refusal.names, 3)}}});
+      item["command"] = refusal.command.empty() ? Json() : Json(refusal.command);
+    }
+    if (refusal.code == RefusalCode::NOTHING_SUPPLIED) {
+      item["folder"] = refusal.folder.empty() ? Json() : Json(refusal.folder);
+      item["case_only"] = refusal.names;
+    }
     refusals.push_back(std::move(item));
   }
   Json files = Json::array();
@@ -480,6 +701,15 @@ Json ReportJson(const PutReport& report, const Language& language, bool worded) 
   document["sector_patch"] =
       report.shared.sectorPatch.empty() ? Json() : Json(report.shared.sectorPatch);
   document["bps_patch"] = report.shared.bps.empty() ? Json() : Json(report.shared.bps);
+  Json warnings = Json::array();
+  for (const Warning& warning : plan.warnings) {
+    warnings.push_back(Json{{"code", WarningName(warning.code)},
+                            {"text", WarningText(warning, language)},
+                            {"file", FileName(warning.file)},
+                            {"count", warning.count},
+                            {"size", warning.size}});
+  }
+  document["warnings"] = std::move(warnings);
   document["apply"] = Json();
   if (report.apply) {
     Json sectors = Json::array();

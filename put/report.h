@@ -42,6 +42,8 @@ const char* ResultName(const PutReport& report);
 
 // One refusal in words.
 std::string RefusalText(const Refusal& refusal, const text::Language& language);
+// One warning in words.
+std::string WarningText(const Warning& warning, const text::Language& language);
 // Why a file cannot be read as a sector patch, in words.
 std::string PatchProblemText(const PatchParse& parse, const text::Language& language);
 // Why writing failed, in words (the system's reason as it is).

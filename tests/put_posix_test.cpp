@@ -62,8 +62,10 @@ TEST(PutPosix, FifosAreRefusedBeforeOpening) {
   ASSERT_EQ(mkfifo(d88test::Utf8(from / "KUV02.BIN").c_str(), 0600), 0);
   run = d88test::RunPut({"--from", d88test::Utf8(from.Path()), "-o", "new.d88", "disk.d88"},
                         scene.dir.Path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("KUV02.BIN: cannot be read by offset"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("not_a_file: KUV02.BIN is there but is not a regular file"),
+            std::string::npos)
+      << run.out;
   EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
 }
 
@@ -494,8 +496,10 @@ TEST(PutPosix, DevicesAreRefusedBeforeOpening) {
   std::filesystem::create_symlink("/dev/zero", from / "KUV02.BIN");
   run = d88test::RunPut({"--from", d88test::Utf8(from.Path()), "-o", "new.d88", "disk.d88"},
                         scene.dir.Path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("KUV02.BIN: not_a_file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("not_a_file: KUV02.BIN is there but is not a regular file"),
+            std::string::npos)
+      << run.out;
   EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
 }
 
