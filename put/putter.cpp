@@ -37,7 +37,8 @@ constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
 
 constexpr char HELP[] =
     N_("Usage: ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]\n"
-       "                  [--allow-flagged] [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
+       "                  [--allow-flagged] [--force] [--patch OUT.rzp] [--bps OUT.bps]\n"
+       "                  DISKFILE\n"
        "       ruraza-put --apply PATCH [--check] [--json] [-o NEWFILE | --in-place]\n"
        "                  [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
        "Writes edited copies of ruraza's output files (KUV01.BIN..KUV05.BIN, those found\n"
@@ -52,6 +53,9 @@ constexpr char HELP[] =
        "                   (an existing backup is kept as it is)\n"
        "  --from DIR       read the edited files from DIR (default: the current folder)\n"
        "  --allow-flagged  also write into sectors with a deleted mark or an FDC status\n"
+       "  --force          write files that seem to belong to another disk all the\n"
+       "                   same (disks in the wrong order, a missing image, a dump cut\n"
+       "                   short); an edit of the disk file's structure never is\n"
        "  --patch OUT.rzp  also write the change as a sector patch, which applies to\n"
        "                   any dump whose touched sectors hold the same data\n"
        "  --bps OUT.bps    also write the change as a BPS patch of the whole disk file\n"
@@ -64,9 +68,9 @@ constexpr char HELP[] =
        "With --check, or without -o and --in-place, only the patches are written.\n"
        "\n"
        "Exit status: 0 when the edit was written, can be written, or there is nothing\n"
-       "to change (or the patch is applied already); 1 when it is refused; 2 for a\n"
-       "usage error, a file that cannot be used, or a write that failed (the disk file\n"
-       "is then untouched).\n");
+       "to change (or the patch is applied already); 1 when it is refused (none of the\n"
+       "five files found included); 2 for a usage error, a file or folder that cannot\n"
+       "be used, or a write that failed (the disk file is then untouched).\n");
 
 int UsageError(const std::string& problem, const Language& language, std::ostream& err) {
   err << PROGRAM << ": " << problem << '\n'

@@ -225,7 +225,10 @@ const char* ResultName(const PutReport& report) {
   return Written(report) ? "written" : "plan";
 }
 
-std::string RefusalText(const Refusal& refusal, const Language& language) {
+namespace {
+
+// A refusal in words, without what to do when the words do not say it.
+std::string Wording(const Refusal& refusal, const Language& language) {
   switch (refusal.code) {
     case RefusalCode::SIZE_DIFFERS:
       return language.Format(
@@ -347,6 +350,55 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
   }
   return language.Format(
       "the disk file does not look like a D88 disk image (ruraza-inspect tells why)");
+}
+
+// What the user can do about a refusal whose wording does not say it; ""
+// for the others.
+std::string WhatToDo(const Refusal& refusal, const Language& language) {
+  const char* const file = refusal.place.file >= 0 ? FileName(refusal.place.file) : "";
+  switch (refusal.code) {
+    case RefusalCode::SIZE_DIFFERS:
+      return language.Format(
+          "%1$s must keep its size: undo what added or removed bytes, or leave %1$s out", {file});
+    case RefusalCode::NO_HOME:
+      return language.Plural("give it back the value ruraza extracts",
+                             "give them back the values ruraza extracts",
+                             Count(refusal.place.bytes));
+    case RefusalCode::DISAGREES:
+      return language.Plural(
+          "edit %1$s byte %2$s the same way, or leave %1$s out: its bytes follow",
+          "edit %1$s bytes %2$s the same way, or leave %1$s out: its bytes "
+          "follow",
+          Count(refusal.place.bytes), {file, RangeText(refusal.place.bytes)});
+    case RefusalCode::SECTOR_DIFFERS:
+    case RefusalCode::SECTOR_MISSING:
+      return language.Format("apply the patch to a dump of the disk it was made for");
+    case RefusalCode::FILES_DIFFER:
+      return language.Format(
+          "apply the patch to a dump of the disk it was made for, or extract this dump's files "
+          "and edit them");
+    case RefusalCode::NOT_D88:
+      return language.Format("give ruraza-put the D88 disk file the files were extracted from");
+    case RefusalCode::FLAGGED_SECTOR:
+    case RefusalCode::DISK_CHANGED:
+    case RefusalCode::DISK_READ_ONLY:
+    case RefusalCode::EDITS_STRUCTURE:
+    case RefusalCode::IMAGES_OUT_OF_ORDER:
+    case RefusalCode::IMAGE_MISSING:
+    case RefusalCode::FILE_CUT_SHORT:
+    case RefusalCode::NOTHING_SUPPLIED:
+    case RefusalCode::NOT_A_FILE:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string RefusalText(const Refusal& refusal, const Language& language) {
+  const std::string todo = WhatToDo(refusal, language);
+  return todo.empty() ? Wording(refusal, language)
+                      : language.Format("%1$s; %2$s", {Wording(refusal, language), todo});
 }
 
 std::string WarningText(const Warning& warning, const Language& language) {

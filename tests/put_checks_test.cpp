@@ -296,7 +296,8 @@ TEST(PutOtherDisk, ManyPlacesAreSummedUp) {
                        0),
             0u)
       << list;
-  EXPECT_NE(list.find("behind it: the run never reads it from the disk file\n"
+  EXPECT_NE(list.find("behind it: the run never reads it from the disk file; give it back the "
+                      "value ruraza extracts\n"
                       "  not_a_file: KUV01.BIN"),
             std::string::npos)
       << list;
@@ -307,6 +308,36 @@ TEST(PutOtherDisk, ManyPlacesAreSummedUp) {
   }
   EXPECT_EQ(lines, 10u) << list;
   EXPECT_NE(list.find("  no_home: and 83 more\n"), std::string::npos) << list;
+}
+
+// Each refusal ends with what the user can do.
+TEST(PutOtherDisk, RefusalsSayWhatToDo) {
+  TempDir dir;
+  const puttest::Disk disk = puttest::MakeDisk(73);
+  WriteFile(dir / "disk.d88", disk.bytes);
+  const std::array<Bytes, 5> old = puttest::Outputs(disk, disk.bytes);
+  Bytes kuv02 = old[1];
+  for (std::int32_t at = 0; at < 5; ++at) {
+    kuv02[at] ^= 0x01;
+  }
+  WriteFile(dir / "KUV02.BIN", kuv02);
+  WriteFile(dir / "KUV03.BIN", old[2]);  // unedited: its bytes 756..760 disagree
+  Bytes kuv04 = old[3];
+  kuv04.pop_back();
+  WriteFile(dir / "KUV04.BIN", kuv04);
+  const d88test::ToolRun run = d88test::RunPut({"disk.d88"}, dir.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("  disagrees: KUV03.BIN bytes 756..760 and KUV02.BIN bytes 0..4 come from "
+                         "the same bytes of the disk file but hold different values; edit "
+                         "KUV03.BIN bytes 756..760 the same way, or leave KUV03.BIN out: its "
+                         "bytes follow\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  size_differs: KUV04.BIN is 3071 bytes; it must be 3072 bytes; "
+                         "KUV04.BIN must keep its size: undo what added or removed bytes, or "
+                         "leave KUV04.BIN out\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // ---------------------------------------------------------------------------
