@@ -48,6 +48,10 @@ void Carry(const std::uint8_t* bytes, std::size_t size, d88::D88Reader& reader,
     report.write.failure.file = differing;
     return;
   }
+  if (!KeepsStructure(reader, check, plan)) {
+    report.write.failure.kind = WriteFailure::Kind::STRUCTURE_DIFFERS;
+    return;
+  }
   report.write.ok = true;
   // The new CRC32 from the old and the changes: no second pass for it.
   report.write.after =

@@ -384,11 +384,12 @@ int RunPut(const std::vector<std::string>& args, const Language& language, std::
   // The disk file's checksums: from the copy into the new disk file when one
   // is written (one read of the file), else (or when the patches need them
   // first) from a read of their own.
-  // With -o, a file with nothing to change is still written: a verified
-  // copy, which a script may rely on.
+  // With -o, edited files with nothing to change still give the new file:
+  // a verified copy, which a script may rely on.
   const bool write =
-      report.writeAsked && (report.plan.outcome == Outcome::CHANGES ||
-                            (haveOutput && report.plan.outcome == Outcome::NOTHING_TO_CHANGE));
+      report.writeAsked &&
+      (report.plan.outcome == Outcome::CHANGES ||
+       (haveOutput && !report.apply && report.plan.outcome == Outcome::NOTHING_TO_CHANGE));
   if (share || !write) {
     bool whole = false;
     report.before = ChecksumDisk(reader, whole);

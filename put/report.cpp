@@ -445,6 +445,10 @@ std::string FailureText(const WriteFailure& failure, const Language& language) {
           "extracting again from the new file does not give %1$s as planned; nothing is "
           "replaced",
           {FileName(failure.file)});
+    case WriteFailure::Kind::STRUCTURE_DIFFERS:
+      return language.Format(
+          "the new file would not be read as the disk file is (its verdict, its images or the "
+          "sectors ruraza finds differ); nothing is replaced");
     case WriteFailure::Kind::DISK_CHANGED: {
       Refusal refusal;
       refusal.code = RefusalCode::DISK_CHANGED;
@@ -525,12 +529,9 @@ std::string ResultLine(const PutReport& report, const Language& language) {
     return language.Format("Refused: nothing is written.");
   }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE && Written(report)) {
-    return report.apply ? language.Format(
-                              "Already applied: every sector the patch names holds its new "
-                              "data. The disk file is copied as it is.")
-                        : language.Format(
-                              "Nothing to change: every supplied file equals what ruraza "
-                              "extracts now. The disk file is copied as it is.");
+    return language.Format(
+        "Nothing to change: every supplied file equals what ruraza extracts now. The disk file "
+        "is copied as it is.");
   }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
     return language.Format(
