@@ -73,6 +73,19 @@ Bytes HeaderInSectorDisk() {
   return d88test::BuildD88({first, d88test::UniformImage(64, 44, "")});
 }
 
+// The same, but the header there says its track has no sectors (count 0):
+// the walk of track 2 ends at it without a sector, and KUV02.BIN's run ends
+// there. A count of 1 there (KUV02.BIN byte 1640) would give the run a
+// sector more: no single structure byte says so, the file read through the
+// edit does.
+Bytes EmptyTrackHeaderDisk() {
+  d88test::ImageSpec first = d88test::UniformImage(74, 44, "");
+  PutLoneHeader(first.tracks[1].sectors[8].data, 100, 1, 0, 1);
+  first.tracks[1].sectors[8].data[104] = 0;
+  first.trackOffsets[2] = d88test::StoredTrackOffset(first, 1) + 8 * (16 + 512) + 16 + 100;
+  return d88test::BuildD88({first, d88test::UniformImage(75, 44, "")});
+}
+
 struct StructureCase {
   const char* name;
   Bytes (*disk)();
@@ -99,6 +112,11 @@ const StructureCase STRUCTURE_CASES[] = {
      HeaderInSectorDisk,
      {1638},
      "KUV02.BIN byte 1638 is byte 2 of the header of image 0 track 2 C1 H0 R1 N2"},
+    {"EditThatAddsASector",
+     EmptyTrackHeaderDisk,
+     {1640},
+     "edits_structure: KUV02.BIN byte 1640 is edited, and the disk file with the edit would not be "
+     "read as this one is"},
 };
 
 void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
