@@ -52,6 +52,23 @@ bool D88Reader::OpenSame(const D88Reader& other) {
   return true;
 }
 
+bool D88Reader::OpenSame(const D88Reader& other, const ByteOverride* overrides, std::size_t count) {
+  if (&other == this) {
+    return false;
+  }
+  Close();
+  if (!source.OpenSame(other.source)) {
+    Close();
+    return false;
+  }
+  source.SetOverrides(overrides, count);
+  if (!IndexImages()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
 void D88Reader::Close() {
   source.Close();
   imageCount = 0;

@@ -134,6 +134,14 @@ class D88Reader {
   // nothing open or its file cannot be opened again.
   bool OpenSame(const D88Reader& other);
 
+  // OpenSame(other, overrides, count): the same, but every read (the
+  // indexing included) sees the file as it would be with the `count` bytes
+  // at `overrides` (sorted by offset, no offset twice) written into it,
+  // without writing anything: what a change would make of the file, judged
+  // before it is made. The caller keeps `overrides` alive and unchanged
+  // until the reader is closed, reopened or destroyed.
+  bool OpenSame(const D88Reader& other, const ByteOverride* overrides, std::size_t count);
+
   // Number of images found by the last Open, 0..MAX_IMAGES.
   std::int32_t GetImageCount() const { return imageCount; }
 

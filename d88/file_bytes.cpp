@@ -113,6 +113,8 @@ void FileBytes::Close() {
   }
   path.clear();
   kind = Kind::NONE;
+  overrides = nullptr;
+  overrideCount = 0;
   memory = nullptr;
   memorySize = 0;
   windowStart = 0;
@@ -134,7 +136,27 @@ std::int64_t FileBytes::Size() {
   return -1;
 }
 
+void FileBytes::SetOverrides(const ByteOverride* bytes, std::size_t count) {
+  overrides = count > 0 ? bytes : nullptr;
+  overrideCount = overrides != nullptr ? count : 0;
+}
+
 std::int32_t FileBytes::Read(std::int64_t position, std::uint8_t* buffer, std::int32_t length) {
+  const std::int32_t got = ReadSource(position, buffer, length);
+  if (got > 0 && overrideCount > 0) {
+    const ByteOverride* const end = overrides + overrideCount;
+    const ByteOverride* at = std::lower_bound(
+        overrides, end, position,
+        [](const ByteOverride& byte, std::int64_t offset) { return byte.offset < offset; });
+    for (; at != end && at->offset < position + got; ++at) {
+      buffer[at->offset - position] = at->value;
+    }
+  }
+  return got;
+}
+
+std::int32_t FileBytes::ReadSource(std::int64_t position, std::uint8_t* buffer,
+                                   std::int32_t length) {
   if (kind == Kind::NONE || position < 0) {
     return -1;
   }

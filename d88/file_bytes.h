@@ -13,6 +13,12 @@
 
 namespace d88 {
 
+// A byte that reads as `value` instead of what the file holds at `offset`.
+struct ByteOverride {
+  std::int64_t offset;
+  std::uint8_t value;
+};
+
 // A file is read through a window of the source's own over an unbuffered
 // file, so that what a read costs follows from where it reads:
 // - bytes the window holds are copied from it, in whatever order they are
@@ -59,8 +65,15 @@ class FileBytes {
   // read independently of each other. False, with nothing open, when `other`
   // has nothing open or its file cannot be opened again.
   bool OpenSame(const FileBytes& other);
-  // Closes the file, forgets the memory and empties the window.
+  // Closes the file, forgets the memory and the overrides and empties the
+  // window.
   void Close();
+
+  // From now on Read gives the `count` bytes at `overrides` (sorted by
+  // offset, no offset twice) in place of the bytes open there, as
+  // though they were written; the caller keeps them alive and unchanged
+  // until Close or the next Open. Bytes past the end stay past it.
+  void SetOverrides(const ByteOverride* overrides, std::size_t count);
   bool IsOpen() const { return kind != Kind::NONE; }
 
   // Length of the bytes in the source; -1 when nothing is open or a file's
@@ -81,7 +94,12 @@ class FileBytes {
   // first unless it stands there; returns the count read or -1.
   std::int32_t ReadFile(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
 
+  // Read without the overrides.
+  std::int32_t ReadSource(std::int64_t position, std::uint8_t* buffer, std::int32_t length);
+
   Kind kind;
+  const ByteOverride* overrides = nullptr;
+  std::size_t overrideCount = 0;
   // Unbuffered C stdio, which needs none of the C++ locale machinery that a
   // std::filebuf sets up when it is constructed.
   std::FILE* file;

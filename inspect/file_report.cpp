@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "extract/extraction.h"
-#include "inspect/disk_order.h"
 #include "inspect/disk_report.h"
+#include "text/disk_order.h"
 #include "text/language.h"
 #include "text/shell_quote.h"
 #include "text/shift_jis.h"
@@ -15,11 +15,14 @@ namespace inspect {
 
 namespace {
 
+using text::DiskMarker;
+using text::DiskMarkerOf;
 using text::EscapeControls;
 using text::Num;
-using text::PowerShellQuote;
-using text::ShellQuotePath;
+using text::OutOfOrder;
 using text::ShiftJisToUtf8;
+using text::SwappedName;
+using text::SwapSpan;
 
 using ImageSpan = digest::ByteSpan;  // of an image's bytes in the file
 
@@ -47,54 +50,16 @@ Finding OneImage(JoinAdvice advice) {
   return finding;
 }
 
-// "game.d88" -> "game-swapped.d88": beside the file, never the file itself.
-std::string SwappedName(const std::string& fileName) {
-  const std::size_t folder = fileName.find_last_of("/\\");
-  const std::size_t dot = fileName.rfind('.');
-  if (dot != std::string::npos && dot > 0 && (folder == std::string::npos || dot > folder + 1)) {
-    return fileName.substr(0, dot) + "-swapped" + fileName.substr(dot);
-  }
-  return fileName + "-swapped.d88";
-}
-
-// Where the two disks lie: image 0 is [0, split), image 1 [split, end); the
-// file is `size` bytes.
-struct SwapSpan {
-  std::int64_t split = 0;
-  std::int64_t end = 0;
-  std::int64_t size = 0;
-};
-
 // The command that writes the file's images 1, 0 and what follows them, in
-// that order, to a new file beside it.
+// that order, to a new file beside it; none for the page, which has a button.
 std::string SwapCommand(const std::string& fileName, const SwapSpan& span, JoinAdvice advice) {
-  // A name with control characters cannot be typed; shown escaped, it names
-  // no file, and runs nothing all the same.
-  const std::string name = EscapeControls(fileName);
-  const std::string swapped = SwappedName(name);
-  const std::string second = Num(span.end - span.split);
-  if (advice == JoinAdvice::POSIX) {
-    const std::string from = ShellQuotePath(name);
-    if (span.end >= span.size) {
-      return "(tail -c +" + Num(span.split + 1) + " " + from + "; head -c " + Num(span.split) +
-             " " + from + ") > " + ShellQuotePath(swapped);
-    }
-    return "(tail -c +" + Num(span.split + 1) + " " + from + " | head -c " + second + "; head -c " +
-           Num(span.split) + " " + from + "; tail -c +" + Num(span.end + 1) + " " + from + ") > " +
-           ShellQuotePath(swapped);
-  }
-  if (advice == JoinAdvice::WINDOWS) {
-    // .NET resolves a relative path against the process's folder, which is
-    // not PowerShell's current location: both are made full first.
-    std::string command =
-        "$d = $PWD.ProviderPath; $b = [IO.File]::ReadAllBytes([IO.Path]::Combine($d, " +
-        PowerShellQuote(name) + ")); $o = [IO.File]::Create([IO.Path]::Combine($d, " +
-        PowerShellQuote(swapped) + ")); $o.Write($b, " + Num(span.split) + ", " + second +
-        "); $o.Write($b, 0, " + Num(span.split) + "); ";
-    if (span.end < span.size) {
-      command += "$o.Write($b, " + Num(span.end) + ", " + Num(span.size - span.end) + "); ";
-    }
-    return command + "$o.Close()";
+  switch (advice) {
+    case JoinAdvice::POSIX:
+      return text::SwapCommand(fileName, span, text::CommandShell::POSIX);
+    case JoinAdvice::WINDOWS:
+      return text::SwapCommand(fileName, span, text::CommandShell::POWERSHELL);
+    case JoinAdvice::PAGE:
+      break;
   }
   return "";
 }

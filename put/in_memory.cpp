@@ -9,6 +9,7 @@
 #include "extract/byte_sources.h"
 #include "put/apply.h"
 #include "put/bps.h"
+#include "put/checks.h"
 
 namespace put {
 
@@ -47,6 +48,10 @@ void Carry(const std::uint8_t* bytes, std::size_t size, d88::D88Reader& reader,
     report.write.failure.file = differing;
     return;
   }
+  if (!KeepsStructure(reader, check, plan)) {
+    report.write.failure.kind = WriteFailure::Kind::STRUCTURE_DIFFERS;
+    return;
+  }
   report.write.ok = true;
   // The new CRC32 from the old and the changes: no second pass for it.
   report.write.after =
@@ -78,7 +83,11 @@ InMemoryPut PutInMemory(const std::uint8_t* bytes, std::size_t size, const std::
   if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan(supplied);
   } else {
-    put.report.plan = MakePlan(ruraza::TraceFiles(reader), supplied, false);
+    const auto extraction = ruraza::TraceFiles(reader);
+    put.report.plan = MakePlan(extraction, supplied, false);
+    // The page has no shell to give a command for, and no --force.
+    CheckPlan(reader, extraction, supplied, CheckContext{diskName, std::nullopt, false},
+              put.report.plan);
   }
   Carry(bytes, size, reader, output, put);
   return put;
@@ -94,7 +103,9 @@ InMemoryPut ApplyInMemory(const std::uint8_t* bytes, std::size_t size, const std
   if (!reader.Open(bytes, size) || !d88::JudgeFile(reader).looksLikeD88) {
     put.report.plan = NotD88Plan({});
   } else {
-    put.report.plan = PlanApply(reader, ruraza::TraceFiles(reader), patch, *put.report.apply);
+    const auto extraction = ruraza::TraceFiles(reader);
+    put.report.plan = PlanApply(reader, extraction, patch, *put.report.apply);
+    CheckPlan(reader, extraction, {}, CheckContext{diskName, std::nullopt, false}, put.report.plan);
   }
   Carry(bytes, size, reader, output, put);
   return put;

@@ -47,6 +47,30 @@ Json ChecksumsJson(const digest::Checksums& sums) {
   return Json{{"crc32", sums.crc32}, {"sha1", sums.sha1}};
 }
 
+// Name `i` of `names`, or "" when there are fewer.
+std::string Name(const std::vector<std::string>& names, std::size_t i) {
+  return i < names.size() ? names[i] : std::string();
+}
+
+// A structure byte an edit lands on: its kind, where it lies, and for a
+// sector's header the ID it holds.
+Json StructureJson(const StructureByte& field) {
+  static constexpr const char* KINDS[] = {"none",        "write_protect", "media_type", "disk_size",
+                                          "track_entry", "sector_header", "verdict"};
+  Json item{{"kind", KINDS[static_cast<int>(field.kind)]},
+            {"offset", field.offset},
+            {"image", field.image >= 0 ? Json(field.image) : Json()},
+            {"track", field.track >= 0 ? Json(field.track) : Json()},
+            {"byte", field.byte}};
+  if (field.kind == StructureByte::Kind::SECTOR_HEADER) {
+    item["c"] = field.id.c;
+    item["h"] = field.id.h;
+    item["r"] = field.id.r;
+    item["n"] = field.id.n;
+  }
+  return item;
+}
+
 // A sector a patch names: its address, its place in its track's walk and,
 // when the disk file has it, the offset of its data (else null).
 Json PatchSectorJson(const SectorFacts& sector, std::int32_t position) {
@@ -106,6 +130,19 @@ Json Document(const PutReport& report, const Language& language) {
       item["range"] = Json{{"start", refusal.range.start}, {"length", refusal.range.length}};
       item["conflicting_bytes"] = refusal.size;
     }
+    if (refusal.code == RefusalCode::EDITS_STRUCTURE) {
+      item["structure"] = StructureJson(refusal.structure);
+    }
+    if (refusal.code == RefusalCode::IMAGES_OUT_OF_ORDER) {
+      item["images"] =
+          Json::array({Json{{"name", Name(refusal.names, 0)}, {"disk", Name(refusal.names, 1)}},
+                       Json{{"name", Name(refusal.names, 2)}, {"disk", Name(refusal.names, 3)}}});
+      item["command"] = refusal.command.empty() ? Json() : Json(refusal.command);
+    }
+    if (refusal.code == RefusalCode::NOTHING_SUPPLIED) {
+      item["folder"] = refusal.folder.empty() ? Json() : Json(refusal.folder);
+      item["case_only"] = refusal.names;
+    }
     refusals.push_back(std::move(item));
   }
   Json files = Json::array();
@@ -144,6 +181,15 @@ Json Document(const PutReport& report, const Language& language) {
   document["sector_patch"] =
       report.shared.sectorPatch.empty() ? Json() : Json(report.shared.sectorPatch);
   document["bps_patch"] = report.shared.bps.empty() ? Json() : Json(report.shared.bps);
+  Json warnings = Json::array();
+  for (const Warning& warning : plan.warnings) {
+    warnings.push_back(Json{{"code", WarningName(warning.code)},
+                            {"text", WarningText(warning, language)},
+                            {"file", FileName(warning.file)},
+                            {"count", warning.count},
+                            {"size", warning.size}});
+  }
+  document["warnings"] = std::move(warnings);
   document["apply"] = Json();
   if (report.apply) {
     Json sectors = Json::array();

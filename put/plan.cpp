@@ -1,6 +1,7 @@
 #include "put/plan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -105,10 +106,51 @@ const char* CodeName(RefusalCode code) {
       return "patch_conflict";
     case RefusalCode::EMPTY_PATCH:
       return "empty_patch";
+    case RefusalCode::EDITS_STRUCTURE:
+      return "edits_structure";
+    case RefusalCode::IMAGES_OUT_OF_ORDER:
+      return "images_out_of_order";
+    case RefusalCode::IMAGE_MISSING:
+      return "image_missing";
+    case RefusalCode::FILE_CUT_SHORT:
+      return "file_cut_short";
+    case RefusalCode::NOTHING_SUPPLIED:
+      return "nothing_supplied";
+    case RefusalCode::NOT_A_FILE:
+      return "not_a_file";
     case RefusalCode::NOT_D88:
       break;
   }
   return "not_d88";
+}
+
+bool ForceLifts(RefusalCode code) {
+  return code == RefusalCode::IMAGES_OUT_OF_ORDER || code == RefusalCode::IMAGE_MISSING ||
+         code == RefusalCode::FILE_CUT_SHORT;
+}
+
+const char* WarningName(WarningCode code) {
+  switch (code) {
+    case WarningCode::MOSTLY_DIFFERENT:
+      break;
+  }
+  return "mostly_different";
+}
+
+void SettleRefusals(Plan& plan) {
+  std::vector<Refusal> leading;
+  std::vector<Refusal> rest;
+  for (Refusal& refusal : plan.refusals) {
+    const bool first = std::none_of(leading.begin(), leading.end(),
+                                    [&](const Refusal& lead) { return lead.code == refusal.code; });
+    (first ? leading : rest).push_back(std::move(refusal));
+  }
+  leading.insert(leading.end(), std::make_move_iterator(rest.begin()),
+                 std::make_move_iterator(rest.end()));
+  plan.refusals = std::move(leading);
+  if (!plan.refusals.empty()) {
+    plan.outcome = Outcome::REFUSED;
+  }
 }
 
 void RefuseWhole(Plan& plan, RefusalCode code) {
@@ -151,6 +193,7 @@ Plan MakePlan(const std::array<TracedJob, JOB_COUNT>& extraction, const Supplied
       continue;
     }
     const auto size = static_cast<std::int64_t>(supplied[file]->size());
+    plan.files[file].suppliedSize = size;
     if (size != plan.files[file].size) {
       Refusal refusal;
       refusal.code = RefusalCode::SIZE_DIFFERS;
@@ -257,11 +300,8 @@ Plan MakePlan(const std::array<TracedJob, JOB_COUNT>& extraction, const Supplied
     AddByte(plan.sectors.back().changed, static_cast<std::int32_t>(change.offset - sector->first));
   }
 
-  if (!plan.refusals.empty()) {
-    plan.outcome = Outcome::REFUSED;
-  } else {
-    plan.outcome = plan.changes.empty() ? Outcome::NOTHING_TO_CHANGE : Outcome::CHANGES;
-  }
+  plan.outcome = plan.changes.empty() ? Outcome::NOTHING_TO_CHANGE : Outcome::CHANGES;
+  SettleRefusals(plan);
   return plan;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "d88/sector_address.h"
@@ -37,12 +38,26 @@ enum class RefusalCode {
   // Writing (put/write.h):
   DISK_CHANGED,    // the disk file was written, replaced or moved during the run
   DISK_READ_ONLY,  // --in-place on a disk file whose permission bits let nobody write it
+  // Checks of the plan against the disk file (put/checks.h):
+  EDITS_STRUCTURE,      // an edit's home is a byte of the file's structure, not sector data
+  IMAGES_OUT_OF_ORDER,  // the images' names say the disks are the other way round
+  IMAGE_MISSING,        // a supplied file comes from an image the disk file lacks
+  FILE_CUT_SHORT,       // an edited or following byte's sector lies past the file's end
+  // Reading the supplied files:
+  NOTHING_SUPPLIED,  // none of the five files is in the folder
+  NOT_A_FILE,        // one of the five names is no regular file
 };
 
 // "size_differs", "no_home", "disagrees", "flagged_sector", "not_d88",
 // "sector_differs", "sector_missing", "files_differ", "patch_conflict",
-// "empty_patch", "disk_changed", "disk_read_only".
+// "empty_patch", "disk_changed", "disk_read_only", "edits_structure",
+// "images_out_of_order", "image_missing", "file_cut_short",
+// "nothing_supplied", "not_a_file".
 const char* CodeName(RefusalCode code);
+
+// Whether --force lifts refusals of `code`: the three that say the
+// supplied files may belong to another disk.
+bool ForceLifts(RefusalCode code);
 
 // Bytes start..start+length-1 of something: an output file, a sector's data.
 struct ByteRange {
@@ -66,6 +81,26 @@ struct SectorFacts {
   std::int32_t status = 0;       // FDC status
 
   bool Flagged() const { return deleted != 0 || status != 0; }
+};
+
+// A byte of the disk file's structure: what the file's verdict and the five
+// runs read besides sector data.
+struct StructureByte {
+  enum class Kind {
+    NONE,
+    WRITE_PROTECT,  // an image's write-protect byte
+    MEDIA_TYPE,     // an image's media-type byte
+    DISK_SIZE,      // a byte of an image's disk size
+    TRACK_ENTRY,    // a byte of a track-table entry
+    SECTOR_HEADER,  // a byte of a sector's header
+    VERDICT,        // none of those, but the new bytes change the file's verdict or runs
+  };
+  Kind kind = Kind::NONE;
+  std::int32_t image = -1;
+  std::int32_t track = -1;   // TRACK_ENTRY, SECTOR_HEADER
+  d88::SectorAddress id;     // SECTOR_HEADER: the ID the header holds
+  std::int32_t byte = 0;     // of the field: DISK_SIZE, TRACK_ENTRY 0..3, SECTOR_HEADER 0..15
+  std::int64_t offset = -1;  // of the byte in the disk file
 };
 
 struct Refusal {
@@ -94,12 +129,40 @@ struct Refusal {
   ByteRange range;
   SectorFacts otherSector;
   std::int32_t otherPosition = 0;
+  // edits_structure: the structure byte the first byte of `place` is at
+  // (and, with `place.file` -1, the disk file's byte the patch changes).
+  StructureByte structure;
+  // images_out_of_order: image 0's and image 1's names (UTF-8) and the disks
+  // they name ("B", "A"), and the command that swaps them.
+  // nothing_supplied: the files in the folder whose names differ from one of
+  // the five only in case.
+  std::vector<std::string> names;
+  std::string command;
+  // nothing_supplied: the folder as given; empty for the current folder.
+  std::string folder;
+};
+
+// What is written all the same but should be looked at. The names
+// (WarningName) are published in the JSON.
+enum class WarningCode {
+  MOSTLY_DIFFERENT,  // a supplied file differs in more than half of its bytes
+};
+
+// "mostly_different".
+const char* WarningName(WarningCode code);
+
+struct Warning {
+  WarningCode code = WarningCode::MOSTLY_DIFFERENT;
+  std::int32_t file = -1;
+  std::int32_t count = 0;  // mostly_different: the bytes that differ
+  std::int32_t size = 0;   // of the file
 };
 
 // One output file, as the plan sees it.
 struct FileFacts {
   bool supplied = false;
   std::int32_t size = 0;             // the file's fixed size
+  std::int64_t suppliedSize = -1;    // supplied: the size it has
   std::vector<ByteRange> changed;    // supplied: bytes that differ from the extraction
   std::vector<ByteRange> following;  // not supplied: bytes whose home changes
   std::int32_t changedBytes = 0;
@@ -127,7 +190,10 @@ enum class Outcome {
 
 struct Plan {
   Outcome outcome = Outcome::NOTHING_TO_CHANGE;
-  std::vector<Refusal> refusals;  // in the order found: sizes, then file by file
+  // The first of each code in the order found (sizes, then file by file,
+  // then the checks), then the others in the order found.
+  std::vector<Refusal> refusals;
+  std::vector<Warning> warnings;
   std::array<FileFacts, JOB_COUNT> files;
   std::vector<TouchedSector> sectors;  // by file offset
   std::vector<Change> changes;         // by offset, one for each byte
@@ -149,6 +215,10 @@ Plan MakePlan(const std::array<ruraza::TracedJob, JOB_COUNT>& extraction,
 // Refuses `plan` as a whole, for `code`, which concerns no byte of a file
 // (disk_changed, disk_read_only): it is the plan's only refusal then.
 void RefuseWhole(Plan& plan, RefusalCode code);
+
+// Puts the first refusal of each code first (the rest keep their order)
+// and sets the outcome: REFUSED when there are refusals.
+void SettleRefusals(Plan& plan);
 
 // The plan for a disk file that does not look like a D88 image: refused.
 Plan NotD88Plan(const SuppliedFiles& supplied);

@@ -15,8 +15,10 @@
 #include "extract/byte_sources.h"
 #include "platform/platform.h"
 #include "put/apply.h"
+#include "put/checks.h"
 #include "put/report.h"
 #include "put/share.h"
+#include "put/supplied.h"
 #include "put/wording.h"
 #include "text/shift_jis.h"
 
@@ -35,7 +37,8 @@ constexpr std::int32_t STREAM_BUFFER_SIZE = 128 * 1024;
 
 constexpr char HELP[] =
     N_("Usage: ruraza-put [--check] [--json] [--from DIR] [-o NEWFILE | --in-place]\n"
-       "                  [--allow-flagged] [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
+       "                  [--allow-flagged] [--force] [--patch OUT.rzp] [--bps OUT.bps]\n"
+       "                  DISKFILE\n"
        "       ruraza-put --apply PATCH [--check] [--json] [-o NEWFILE | --in-place]\n"
        "                  [--patch OUT.rzp] [--bps OUT.bps] DISKFILE\n"
        "Writes edited copies of ruraza's output files (KUV01.BIN..KUV05.BIN, those found\n"
@@ -50,6 +53,9 @@ constexpr char HELP[] =
        "                   (an existing backup is kept as it is)\n"
        "  --from DIR       read the edited files from DIR (default: the current folder)\n"
        "  --allow-flagged  also write into sectors with a deleted mark or an FDC status\n"
+       "  --force          write files that seem to belong to another disk all the\n"
+       "                   same (disks in the wrong order, a missing image, a dump cut\n"
+       "                   short); an edit of the disk file's structure never is\n"
        "  --patch OUT.rzp  also write the change as a sector patch, which applies to\n"
        "                   any dump whose touched sectors hold the same data\n"
        "  --bps OUT.bps    also write the change as a BPS patch of the whole disk file\n"
@@ -62,9 +68,9 @@ constexpr char HELP[] =
        "With --check, or without -o and --in-place, only the patches are written.\n"
        "\n"
        "Exit status: 0 when the edit was written, can be written, or there is nothing\n"
-       "to change (or the patch is applied already); 1 when it is refused; 2 for a\n"
-       "usage error, a file that cannot be used, or a write that failed (the disk file\n"
-       "is then untouched).\n");
+       "to change (or the patch is applied already); 1 when it is refused (none of the\n"
+       "five files found included); 2 for a usage error, a file or folder that cannot\n"
+       "be used, or a write that failed (the disk file is then untouched).\n");
 
 const cli::Program PROGRAM{"ruraza-put",
                            HELP,
@@ -72,6 +78,7 @@ const cli::Program PROGRAM{"ruraza-put",
                            {{"--check", false},
                             {"--json", false},
                             {"--allow-flagged", false},
+                            {"--force", false},
                             {"--in-place", false},
                             {"-o", true},
                             {"--from", true},
@@ -89,6 +96,7 @@ struct Request {
   bool check = false;
   bool json = false;
   bool allowFlagged = false;
+  bool force = false;     // --force: files that seem to belong to another disk
   std::string applyPath;  // empty without --apply
   ShareFiles shareFiles;  // the patch files to write
 };
@@ -143,22 +151,23 @@ std::string NotReadable(const std::string& path, const Language& language) {
 
 // Reads the supplied output files from `folder`, each at most one byte
 // beyond the work buffer's size twice (no file is larger), and their real
-// sizes; the trouble when one exists but cannot be read.
+// sizes; a name that exists as anything but a regular file (a dangling
+// link, a folder, a device, a FIFO, a socket) is marked in `notFiles`, not
+// opened; the trouble when one cannot be read.
 std::optional<Trouble> ReadSupplied(const std::string& folder, SuppliedFiles& supplied,
                                     std::array<std::int64_t, JOB_COUNT>& sizes,
-                                    const Language& language) {
+                                    std::array<bool, JOB_COUNT>& notFiles) {
   for (std::size_t file = 0; file < JOB_COUNT; ++file) {
     const std::filesystem::path path =
         PathOf(folder.empty() ? std::string(".") : folder) / ruraza::EXTRACTION_JOBS[file].fileName;
     const std::string shown = path.u8string();
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
       continue;
     }
-    const std::string why = NotReadable(shown, language);
-    if (!why.empty()) {
-      return Trouble{shown, why};
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
+      notFiles[file] = true;
+      continue;
     }
     const auto limit = static_cast<std::size_t>(ruraza::WORK_BUFFER_SIZE) * 2;
     errno = 0;
@@ -195,15 +204,19 @@ std::string ReadRequest(const cli::Options& options, const Language& language, R
   request.check = options.Has("--check");
   request.json = options.Has("--json");
   request.allowFlagged = options.Has("--allow-flagged");
+  request.force = options.Has("--force");
   request.applyPath = options.Value("--apply");
   request.shareFiles.sectorPatch = options.Value("--patch");
   request.shareFiles.bps = options.Value("--bps");
   if (request.haveOutput && request.inPlace) {
     return language.Format("-o and --in-place do not go together");
   }
-  if (!request.applyPath.empty() && (!request.from.empty() || request.allowFlagged)) {
+  if (!request.applyPath.empty() &&
+      (!request.from.empty() || request.allowFlagged || request.force)) {
     return language.Format("%1$s does not go with --apply",
-                           {request.allowFlagged ? "--allow-flagged" : "--from"});
+                           {request.allowFlagged ? "--allow-flagged"
+                            : request.force      ? "--force"
+                                                 : "--from"});
   }
   return "";
 }
@@ -302,13 +315,22 @@ std::optional<Trouble> CheckTargets(const Request& request, const Language& lang
 struct Inputs {
   SuppliedFiles supplied;
   std::array<std::int64_t, JOB_COUNT> sizes{};
+  std::array<bool, JOB_COUNT> notFiles{};  // names that are no regular file
   SectorPatch patch;
 };
 
 std::optional<Trouble> ReadInputs(const Request& request, const Language& language, Inputs& inputs,
                                   PutReport& report) {
   if (request.applyPath.empty()) {
-    return ReadSupplied(request.from, inputs.supplied, inputs.sizes, language);
+    // The folder must be one: a name that is none finds nothing.
+    std::error_code error;
+    const std::filesystem::file_status folder = std::filesystem::status(
+        PathOf(request.from.empty() ? std::string(".") : request.from), error);
+    if (!std::filesystem::is_directory(folder)) {
+      return Trouble{request.from,
+                     std::strerror(std::filesystem::exists(folder) ? ENOTDIR : ENOENT)};
+    }
+    return ReadSupplied(request.from, inputs.supplied, inputs.sizes, inputs.notFiles);
   }
   PatchParse parse;
   std::string reason = NotReadable(request.applyPath, language);
@@ -330,16 +352,23 @@ void Decide(const Request& request, d88::D88Reader& reader, const Inputs& inputs
   // D88 image is not written into. Judged without reading the whole file.
   if (!d88::JudgeFile(reader).looksLikeD88) {
     report.plan = NotD88Plan(inputs.supplied);
-  } else if (report.apply) {
-    report.plan = PlanApply(reader, ruraza::TraceFiles(reader), inputs.patch, *report.apply);
   } else {
-    report.plan = MakePlan(ruraza::TraceFiles(reader), inputs.supplied, request.allowFlagged);
+    const std::array<ruraza::TracedJob, JOB_COUNT> extraction = ruraza::TraceFiles(reader);
+    report.plan = report.apply ? PlanApply(reader, extraction, inputs.patch, *report.apply)
+                               : MakePlan(extraction, inputs.supplied, request.allowFlagged);
+    CheckPlan(reader, extraction, inputs.supplied,
+              CheckContext{request.disk, NativeShell(), request.force}, report.plan);
   }
   for (Refusal& refusal : report.plan.refusals) {
     if (refusal.code == RefusalCode::SIZE_DIFFERS) {
       // not only what was read
       refusal.size = inputs.sizes[static_cast<std::size_t>(refusal.place.file)];
+      report.plan.files[static_cast<std::size_t>(refusal.place.file)].suppliedSize = refusal.size;
     }
+  }
+  if (!report.apply) {
+    RefuseUnsupplied(request.from, inputs.notFiles,
+                     CaseOnlyNames(request.from, inputs.supplied, inputs.notFiles), report.plan);
   }
   if (request.inPlace && report.plan.outcome == Outcome::CHANGES &&
       ruraza::NobodyMayWrite(request.disk)) {
@@ -364,7 +393,12 @@ std::optional<Trouble> Carry(const Request& request, d88::D88Reader& reader,
   // The disk file's checksums: from the copy into the new disk file when one
   // is written (one read of the file), else (or when the patches need them
   // first) from a read of their own.
-  const bool write = report.writeAsked && report.plan.outcome == Outcome::CHANGES;
+  // With -o, edited files with nothing to change still give the new file:
+  // a verified copy, which a script may rely on.
+  const bool write =
+      report.writeAsked &&
+      (report.plan.outcome == Outcome::CHANGES ||
+       (request.haveOutput && !report.apply && report.plan.outcome == Outcome::NOTHING_TO_CHANGE));
   if (share || !write) {
     bool whole = false;
     report.before = ChecksumDisk(reader, whole);

@@ -1,8 +1,12 @@
 // ruraza-put's text report: which lines it shows, in which order, laid out
 // for a terminal; put/wording.h words each line.
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "put/report.h"
 #include "put/wording.h"
@@ -12,6 +16,9 @@ namespace put {
 
 namespace {
 
+// The text report lists this many refusals of one code, and counts the rest.
+constexpr std::uint64_t MAX_SHOWN_PER_CODE = 10;
+
 // Writes one line of the report: `text` broken at `columns` columns, its
 // lines after the first `indent` spaces in.
 class Lines {
@@ -20,6 +27,8 @@ class Lines {
 
   // A line of its own.
   void Line(const std::string& text) { out << text::Wrap(text, 0, columns) << '\n'; }
+  // A line of its own whose lines after the first stand four spaces in.
+  void Hanging(const std::string& text) { out << text::Wrap(text, 4, columns) << '\n'; }
   // A line of a list under the line before.
   void Item(const std::string& text) { out << text::Wrap("  " + text, 4, columns) << '\n'; }
 
@@ -55,15 +64,36 @@ void WriteTextReport(const PutReport& report, const text::Language& language, st
     }
   }
 
+  for (const Warning& warning : plan.warnings) {
+    lines.Hanging(WarningLine(warning, language));
+  }
   if (plan.outcome == Outcome::REFUSED) {
     lines.Line(ResultLine(report, language));
+    // Ten places of a code at most; the rest are counted.
+    std::vector<std::pair<RefusalCode, std::uint64_t>> shown;
     for (const Refusal& refusal : plan.refusals) {
-      lines.Item(std::string(CodeName(refusal.code)) + ": " + RefusalText(refusal, language));
+      auto code = std::find_if(shown.begin(), shown.end(),
+                               [&](const auto& entry) { return entry.first == refusal.code; });
+      if (code == shown.end()) {
+        code = shown.insert(shown.end(), {refusal.code, 0});
+      }
+      if (++code->second <= MAX_SHOWN_PER_CODE) {
+        lines.Item(std::string(CodeName(refusal.code)) + ": " + RefusalText(refusal, language));
+      }
+    }
+    for (const auto& [code, count] : shown) {
+      if (count > MAX_SHOWN_PER_CODE) {
+        lines.Item(std::string(CodeName(code)) + ": " +
+                   MoreText(count - MAX_SHOWN_PER_CODE, language));
+      }
     }
     return;
   }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE) {
     lines.Line(ResultLine(report, language));
+    if (Written(report)) {
+      lines.Line(WrittenLine(report, language));
+    }
     return;
   }
 

@@ -17,6 +17,11 @@ using text::Num;
 
 const char* FileName(std::int32_t file) { return EXTRACTION_JOBS[file].fileName; }
 
+// Name `i` of `names`, or "" when there are fewer.
+std::string Name(const std::vector<std::string>& names, std::size_t i) {
+  return i < names.size() ? names[i] : std::string();
+}
+
 // "0..11" or "5".
 std::string RangeText(const ByteRange& range) {
   if (range.length == 1) {
@@ -41,6 +46,78 @@ std::string RangesText(const std::vector<ByteRange>& ranges, const Language& lan
   return text;
 }
 
+// The structure field a byte lies in: "image 0's disk size".
+std::string FieldText(const StructureByte& field, const Language& language) {
+  switch (field.kind) {
+    case StructureByte::Kind::WRITE_PROTECT:
+      return language.Format("image %1$s's write-protect byte", {Num(field.image)});
+    case StructureByte::Kind::MEDIA_TYPE:
+      return language.Format("image %1$s's media-type byte", {Num(field.image)});
+    case StructureByte::Kind::DISK_SIZE:
+      return language.Format("image %1$s's disk size", {Num(field.image)});
+    case StructureByte::Kind::TRACK_ENTRY:
+      return language.Format("image %1$s's track-table entry for track %2$s",
+                             {Num(field.image), Num(field.track)});
+    case StructureByte::Kind::SECTOR_HEADER:
+      return language.Format("the header of image %1$s track %2$s %3$s",
+                             {Num(field.image), Num(field.track), field.id.IdText()});
+    case StructureByte::Kind::NONE:
+    case StructureByte::Kind::VERDICT:
+      break;
+  }
+  return "";
+}
+
+// Whether a field is one byte long.
+bool OneByteField(const StructureByte& field) {
+  return field.kind == StructureByte::Kind::WRITE_PROTECT ||
+         field.kind == StructureByte::Kind::MEDIA_TYPE;
+}
+
+// edits_structure in words, ending with what to do.
+std::string StructureText(const Refusal& refusal, const Language& language) {
+  const StructureByte& field = refusal.structure;
+  const ByteRange& bytes = refusal.place.bytes;
+  if (field.kind == StructureByte::Kind::VERDICT) {
+    if (refusal.place.file < 0) {
+      return language.Format(
+          "the patch changes the disk file's byte at offset %1$s, and the disk file with the "
+          "change would not be read as this one is; ruraza-put writes sector data only",
+          {Num(field.offset)});
+    }
+    return language.Plural(
+        "%1$s byte %2$s is edited, and the disk file with the edit would not be read as this "
+        "one is (ruraza would give other files from it, or it would be judged otherwise); give "
+        "this byte back the value ruraza extracts",
+        "%1$s bytes %2$s are edited, and the disk file with the edit would not be read as this "
+        "one is (ruraza would give other files from it, or it would be judged otherwise); give "
+        "these bytes back the values ruraza extracts",
+        Count(bytes), {FileName(refusal.place.file), RangeText(bytes)});
+  }
+  const ByteRange within{field.byte, bytes.length};
+  if (refusal.place.file < 0) {
+    return language.Plural(
+        "the patch changes the disk file's byte at offset %1$s, which is byte %3$s of %2$s, "
+        "not sector data; ruraza-put writes sector data only",
+        "the patch changes the disk file's bytes from offset %1$s, which are bytes %3$s of %2$s, "
+        "not sector data; ruraza-put writes sector data only",
+        Count(bytes), {Num(field.offset), FieldText(field, language), RangeText(within)});
+  }
+  if (OneByteField(field)) {
+    return language.Format(
+        "%1$s byte %2$s is %3$s, not sector data; give it back the value ruraza extracts",
+        {FileName(refusal.place.file), RangeText(bytes), FieldText(field, language)});
+  }
+  return language.Plural(
+      "%1$s byte %2$s is byte %4$s of %3$s, not sector data; give it back the value ruraza "
+      "extracts",
+      "%1$s bytes %2$s are bytes %4$s of %3$s, not sector data; give them back the values "
+      "ruraza extracts",
+      Count(bytes),
+      {FileName(refusal.place.file), RangeText(bytes), FieldText(field, language),
+       RangeText(within)});
+}
+
 }  // namespace
 
 std::string SectorText(const SectorFacts& sector, const Language& language) {
@@ -48,7 +125,10 @@ std::string SectorText(const SectorFacts& sector, const Language& language) {
                          {Num(sector.image), Num(sector.address.track), sector.address.IdText()});
 }
 
-std::string RefusalText(const Refusal& refusal, const Language& language) {
+namespace {
+
+// A refusal in words, without what to do when the words do not say it.
+std::string Wording(const Refusal& refusal, const Language& language) {
   switch (refusal.code) {
     case RefusalCode::SIZE_DIFFERS:
       return language.Format(
@@ -130,11 +210,141 @@ std::string RefusalText(const Refusal& refusal, const Language& language) {
       return language.Format(
           "the disk file's permission bits let nobody write it; make it writable (chmod u+w) "
           "to replace it, or write a new file with -o NEWFILE");
+    case RefusalCode::EDITS_STRUCTURE:
+      return StructureText(refusal, language);
+    case RefusalCode::IMAGES_OUT_OF_ORDER: {
+      const std::initializer_list<std::string> args = {
+          text::EscapeControls(Name(refusal.names, 0)), Name(refusal.names, 1),
+          text::EscapeControls(Name(refusal.names, 2)), Name(refusal.names, 3), refusal.command};
+      if (refusal.command.empty()) {
+        return language.Format(
+            "image 0 \"%1$s\" is named as disk %2$s and image 1 \"%3$s\" as disk %4$s: the "
+            "disks are in the wrong order, so the edited files would go into the wrong disks; "
+            "swap the disks first (\"Swap the disks and download\"), extract again and edit "
+            "the new files",
+            args);
+      }
+      return language.Format(
+          "image 0 \"%1$s\" is named as disk %2$s and image 1 \"%3$s\" as disk %4$s: the "
+          "disks are in the wrong order, so the edited files would go into the wrong disks; "
+          "swap the disks first with %5$s, extract again and edit the new files, or add --force "
+          "to write into this file as it is",
+          args);
+    }
+    case RefusalCode::IMAGE_MISSING:
+      return language.Format(
+          "%1$s comes from image %2$s, which the disk file does not have, and differs from what "
+          "ruraza extracts from it: it belongs to another disk file; leave %1$s out, or put it "
+          "into the disk file that has image %2$s",
+          {FileName(refusal.place.file), Num(EXTRACTION_JOBS[refusal.place.file].image)});
+    case RefusalCode::FILE_CUT_SHORT:
+      return language.Plural(
+          "%1$s byte %2$s lies in a sector that the disk file cuts short: the file ends before "
+          "the sector does; use a complete dump of the disk, or add --force to write what the "
+          "file holds",
+          "%1$s bytes %2$s lie in sectors that the disk file cuts short: the file ends before "
+          "they do; use a complete dump of the disk, or add --force to write what the file "
+          "holds",
+          Count(refusal.place.bytes),
+          {FileName(refusal.place.file), RangeText(refusal.place.bytes)});
+    case RefusalCode::NOTHING_SUPPLIED: {
+      const std::string folder = refusal.folder.empty() ? language.Format("the current folder")
+                                                        : text::EscapeControls(refusal.folder);
+      if (!refusal.names.empty()) {
+        std::string names;
+        for (const std::string& name : refusal.names) {
+          names += (names.empty() ? "" : language.Format(", ")) + text::EscapeControls(name);
+        }
+        return language.Plural(
+            "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; %2$s differs from one "
+            "only in case: rename it to the name in capitals",
+            "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; %2$s differ from them "
+            "only in case: rename them to the names in capitals",
+            refusal.names.size(), {folder, names});
+      }
+      return language.Format(
+          "none of the five files (KUV01.BIN..KUV05.BIN) is in %1$s; put the edited files "
+          "there, or name their folder with --from DIR",
+          {folder});
+    }
+    case RefusalCode::NOT_A_FILE:
+      return language.Format(
+          "%1$s is there but is not a regular file (a dangling link, a folder, a device, a FIFO "
+          "or a socket), so it cannot be read as an edited file; put the file itself there, or "
+          "remove the name",
+          {FileName(refusal.place.file)});
     case RefusalCode::NOT_D88:
       break;
   }
   return language.Format(
       "the disk file does not look like a D88 disk image (ruraza-inspect tells why)");
+}
+
+// What the user can do about a refusal whose wording does not say it; ""
+// for the others.
+std::string WhatToDo(const Refusal& refusal, const Language& language) {
+  const char* const file = refusal.place.file >= 0 ? FileName(refusal.place.file) : "";
+  switch (refusal.code) {
+    case RefusalCode::SIZE_DIFFERS:
+      return language.Format(
+          "%1$s must keep its size: undo what added or removed bytes, or leave %1$s out", {file});
+    case RefusalCode::NO_HOME:
+      return language.Plural("give it back the value ruraza extracts",
+                             "give them back the values ruraza extracts",
+                             Count(refusal.place.bytes));
+    case RefusalCode::DISAGREES:
+      return language.Plural(
+          "edit %1$s byte %2$s the same way, or leave %1$s out: its bytes follow",
+          "edit %1$s bytes %2$s the same way, or leave %1$s out: its bytes "
+          "follow",
+          Count(refusal.place.bytes), {file, RangeText(refusal.place.bytes)});
+    case RefusalCode::SECTOR_DIFFERS:
+    case RefusalCode::SECTOR_MISSING:
+      return language.Format("apply the patch to a dump of the disk it was made for");
+    case RefusalCode::FILES_DIFFER:
+      return language.Format(
+          "apply the patch to a dump of the disk it was made for, or extract this dump's files "
+          "and edit them");
+    case RefusalCode::NOT_D88:
+      return language.Format("give ruraza-put the D88 disk file the files were extracted from");
+    case RefusalCode::FLAGGED_SECTOR:
+    case RefusalCode::DISK_CHANGED:
+    case RefusalCode::DISK_READ_ONLY:
+    case RefusalCode::EDITS_STRUCTURE:
+    case RefusalCode::IMAGES_OUT_OF_ORDER:
+    case RefusalCode::IMAGE_MISSING:
+    case RefusalCode::FILE_CUT_SHORT:
+    case RefusalCode::NOTHING_SUPPLIED:
+    case RefusalCode::NOT_A_FILE:
+    case RefusalCode::PATCH_CONFLICT:
+    case RefusalCode::EMPTY_PATCH:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string RefusalText(const Refusal& refusal, const Language& language) {
+  const std::string todo = WhatToDo(refusal, language);
+  return todo.empty() ? Wording(refusal, language)
+                      : language.Format("%1$s; %2$s", {Wording(refusal, language), todo});
+}
+
+std::string WarningText(const Warning& warning, const Language& language) {
+  return language.Format(
+      "%1$s differs from what this disk file holds in %2$s of its %3$s bytes: check that it "
+      "comes from this disk; it is written all the same",
+      {FileName(warning.file), Num(warning.count), Num(warning.size)});
+}
+
+std::string WarningLine(const Warning& warning, const Language& language) {
+  return language.Format("Warning: %1$s: %2$s",
+                         {WarningName(warning.code), WarningText(warning, language)});
+}
+
+std::string MoreText(std::uint64_t count, const Language& language) {
+  return language.Format("and %1$s more", {Num(count)});
 }
 
 std::string PatchProblemText(const PatchParse& parse, const Language& language) {
@@ -174,6 +384,10 @@ std::string FailureText(const WriteFailure& failure, const Language& language) {
           "extracting again from the new file does not give %1$s as planned; nothing is "
           "replaced",
           {FileName(failure.file)});
+    case WriteFailure::Kind::STRUCTURE_DIFFERS:
+      return language.Format(
+          "the new file would not be read as the disk file is (its verdict, its images or the "
+          "sectors ruraza finds differ); nothing is replaced");
     case WriteFailure::Kind::DISK_CHANGED: {
       Refusal refusal;
       refusal.code = RefusalCode::DISK_CHANGED;
@@ -195,6 +409,10 @@ std::string FileLine(const Plan& plan, std::size_t file, const Language& languag
           {name, Num(facts.followingBytes), RangesText(facts.following, language)});
     }
     return language.Format("%1$s: not supplied", {name});
+  }
+  if (facts.suppliedSize >= 0 && facts.suppliedSize != facts.size) {
+    return language.Format("%1$s: supplied, %2$s bytes (must be %3$s)",
+                           {name, Num(facts.suppliedSize), Num(facts.size)});
   }
   if (facts.changedBytes > 0) {
     return language.Plural("%1$s: supplied, %2$s byte changed: %3$s",
@@ -236,6 +454,11 @@ std::string ResultLine(const PutReport& report, const Language& language) {
   const Plan& plan = report.plan;
   if (plan.outcome == Outcome::REFUSED) {
     return language.Format("Refused: nothing is written.");
+  }
+  if (plan.outcome == Outcome::NOTHING_TO_CHANGE && Written(report)) {
+    return language.Format(
+        "Nothing to change: every supplied file equals what ruraza extracts now. The disk file "
+        "is copied as it is.");
   }
   if (plan.outcome == Outcome::NOTHING_TO_CHANGE && report.apply) {
     return language.Format(

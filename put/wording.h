@@ -7,6 +7,7 @@
 #define RURAZA_PUT_WORDING_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "put/apply.h"
@@ -21,8 +22,14 @@ namespace put {
 // "image 1 track 7 C3 H1 R6 N2": a sector.
 std::string SectorText(const SectorFacts& sector, const text::Language& language);
 
-// One refusal in words.
+// One refusal in words, ending with what the user can do.
 std::string RefusalText(const Refusal& refusal, const text::Language& language);
+// One warning in words, and its line in the text report ("Warning: CODE:
+// TEXT").
+std::string WarningText(const Warning& warning, const text::Language& language);
+std::string WarningLine(const Warning& warning, const text::Language& language);
+// "and 245 more": the refusals of a code beyond those listed.
+std::string MoreText(std::uint64_t count, const text::Language& language);
 // Why a file cannot be read as a sector patch, in words.
 std::string PatchProblemText(const PatchParse& parse, const text::Language& language);
 // Why writing failed, in words (the system's reason as it is).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "put/checks.h"
 #include "put/in_memory.h"
 
 namespace put {
@@ -276,6 +277,9 @@ WriteResult WriteDisk(d88::D88Reader& reader, const std::string& diskPath,
       WriteResult failed = Failure(WriteFailure::Kind::EXTRACTED_DIFFER, target.path, "");
       failed.failure.file = differing;
       return failed;
+    }
+    if (!KeepsStructure(reader, check, plan)) {
+      return Failure(WriteFailure::Kind::STRUCTURE_DIFFERS, target.path, "");
     }
   }
 

@@ -34,6 +34,7 @@ struct WriteFailure {
     SOURCE_SHORT,       // the disk file ended early (it changed while read)
     READ_BACK_DIFFERS,  // the temporary file does not read back as written
     EXTRACTED_DIFFER,   // extracting from the temporary file gives other files
+    STRUCTURE_DIFFERS,  // the temporary file is judged or run otherwise (put/checks.h)
     DISK_CHANGED,       // the disk file was written, replaced or moved during the run
   };
   Kind kind = Kind::SYSTEM;
@@ -80,7 +81,8 @@ void SetDiskCheckHook(std::function<void(DiskCheck)> hook);
 // back, must hold the disk file's bytes with the changes (each piece
 // compared byte for byte with what was written, as soon as it is written;
 // pieces of zeros once the file is finished), and extracting from it must
-// give plan.after. The disk file must still be `disk` (the same file, size
+// give plan.after, from a file judged and run as the disk file
+// (KeepsStructure). The disk file must still be `disk` (the same file, size
 // and modification time) once the new file is complete and again just
 // before the new file is committed: else DISK_CHANGED, and nothing is
 // committed. `companions` are committed before the backup and the disk

@@ -16,12 +16,12 @@
 
 #include "d88/verdict.h"
 #include "digest/checksum.h"
-#include "inspect/disk_order.h"
 #include "inspect/file_report.h"
 #include "inspect/report.h"
 #include "tests/inspect_in_process.h"
 #include "tests/run_tool.h"
 #include "tests/test_support.h"
+#include "text/disk_order.h"
 #include "text/shell_quote.h"
 #include "text/shift_jis.h"
 
@@ -396,7 +396,7 @@ TEST(DiskMarkerTest, IsTheLetterOrDigitThatEndsTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<inspect::DiskMarker> marker = inspect::DiskMarkerOf(c.name);
+    const std::optional<text::DiskMarker> marker = text::DiskMarkerOf(c.name);
     EXPECT_EQ(marker ? marker->Label() : "", c.marker);
   }
 }

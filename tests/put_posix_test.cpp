@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,8 +64,10 @@ TEST(PutPosix, FifosAreRefusedBeforeOpening) {
   ASSERT_EQ(mkfifo(d88test::Utf8(from / "KUV02.BIN").c_str(), 0600), 0);
   run = d88test::RunPut({"--from", d88test::Utf8(from.Path()), "-o", "new.d88", "disk.d88"},
                         scene.dir.Path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("KUV02.BIN: cannot be read by offset"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("not_a_file: KUV02.BIN is there but is not a regular file"),
+            std::string::npos)
+      << run.out;
   EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
 }
 
@@ -494,9 +498,44 @@ TEST(PutPosix, DevicesAreRefusedBeforeOpening) {
   std::filesystem::create_symlink("/dev/zero", from / "KUV02.BIN");
   run = d88test::RunPut({"--from", d88test::Utf8(from.Path()), "-o", "new.d88", "disk.d88"},
                         scene.dir.Path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("KUV02.BIN: not_a_file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("not_a_file: KUV02.BIN is there but is not a regular file"),
+            std::string::npos)
+      << run.out;
   EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
+}
+
+// A name of the five that is a dangling link or a socket is refused as
+// not_a_file, never left out in silence: the other files are not written.
+TEST(PutPosix, NamesThatAreNoFileAreRefused) {
+  Scene scene;
+  std::filesystem::create_symlink("nowhere", scene.dir / "KUV02.BIN");
+  d88test::ToolRun run = d88test::RunPut({"-o", "new.d88", "disk.d88"}, scene.dir.Path());
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("not_a_file: KUV02.BIN is there but is not a regular file"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(scene.dir / "new.d88"));
+
+  std::filesystem::remove(scene.dir / "KUV02.BIN");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = d88test::Utf8(scene.dir / "KUV05.BIN");
+  if (path.size() >= sizeof(address.sun_path)) {
+    close(sock);
+    GTEST_SKIP() << "the scratch folder's path is too long for a socket";
+  }
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  run = d88test::RunPut({"--json", "disk.d88"}, scene.dir.Path());
+  close(sock);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  ASSERT_EQ(doc["refusals"].size(), 1u) << run.out;
+  EXPECT_EQ(doc["refusals"][0]["code"], "not_a_file");
+  EXPECT_EQ(doc["refusals"][0]["file"], "KUV05.BIN");
 }
 
 // A patch larger than 16 MiB is refused unread (a sparse file: reading it

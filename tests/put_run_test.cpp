@@ -24,6 +24,16 @@
 
 namespace {
 
+// The report's lines with their breaks (at a space, four spaces in) joined
+// back.
+std::string Unwrapped(std::string text) {
+  for (std::size_t at = text.find("\n    "); at != std::string::npos;
+       at = text.find("\n    ", at)) {
+    text.replace(at, 5, " ");
+  }
+  return text;
+}
+
 using d88test::ListDir;
 using d88test::ReadFile;
 using d88test::TempDir;
@@ -142,7 +152,7 @@ const StatusCase STATUS_CASES[] = {
      false,
      "",
      "is named for both --patch and --bps"},
-    {"NothingToChange", {"-o", "new.d88", "disk.d88"}, -1, 0, 0, false, "Nothing to change", ""},
+    {"NothingToChange", {"-o", "new.d88", "disk.d88"}, -1, 0, 0, true, "Nothing to change", ""},
     {"TargetExists",
      {"-o", "disk.d88.copy", "disk.d88"},
      1,
@@ -320,6 +330,15 @@ TEST(PutRun, OneImage) {
   kuv01[0] = 1;
   scene.Supply(0, kuv01);
   run = d88test::RunPut({"-o", "new2.d88", "disk.d88"}, scene.dir.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(Unwrapped(run.out).find(
+                "image_missing: KUV01.BIN comes from image 1, which the disk file does "
+                "not have"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("no_home"), std::string::npos) << run.out;  // one cause, said once
+  // --force lifts image_missing; the edit still has no sector behind it.
+  run = d88test::RunPut({"--force", "-o", "new2.d88", "disk.d88"}, scene.dir.Path());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("no_home: KUV01.BIN byte 0 is edited"), std::string::npos) << run.out;
 }

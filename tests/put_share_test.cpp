@@ -440,8 +440,10 @@ TEST(SectorPatch, PatchOfACutShortDumpAppliesToIt) {
     want[static_cast<std::size_t>(OffsetOf(disk, HomeOf(4, p)))] ^= 0x5A;
   }
   WriteFile(dir / "edited" / "KUV05.BIN", kuv05);
-  d88test::ToolRun run =
-      d88test::RunPut({"--from", "edited", "--patch", "change.rzp", "cut.d88"}, dir.Path());
+  // The dump ends inside the edited sector: file_cut_short, which --force
+  // lifts.
+  d88test::ToolRun run = d88test::RunPut(
+      {"--from", "edited", "--force", "--patch", "change.rzp", "cut.d88"}, dir.Path());
   ASSERT_EQ(run.status, 0) << run.out << run.err;
 
   run = d88test::RunPut({"--apply", "change.rzp", "-o", "new.d88", "cut.d88"}, dir.Path());

@@ -368,6 +368,41 @@ TEST_P(ImageTest, OpenSameReadsTheSameBytesOnItsOwn) {
   EXPECT_EQ(second.GetImageCount(), 0);
 }
 
+// A reader opened with overrides reads the file as it would be with them
+// written: every read, the index included (a disk size changed there
+// drops the third image), sees them, at the ends of reads as well as
+// inside; the file itself and the first reader are as they were.
+TEST_P(ImageTest, OpenSameWithOverridesReadsTheChangedBytes) {
+  const Bytes file = BuildD88({Named("A"), Named("B"), Named("C")});
+  ASSERT_TRUE(OpenBytes(file));
+  ASSERT_TRUE(reader.SelectImage(1));
+  const std::int64_t second = reader.GetImageOffset();
+  const std::int64_t last = static_cast<std::int64_t>(file.size()) - 1;
+  // Image 1's disk size becomes 2^24 + its size: past the end of the file.
+  const std::vector<d88::ByteOverride> overrides = {{0, 0x41}, {second + 0x1F, 0x01}, {last, 0x99}};
+  d88::D88Reader changed;
+  ASSERT_TRUE(changed.OpenSame(reader, overrides.data(), overrides.size()));
+  EXPECT_EQ(changed.GetImageCount(), 2);
+  EXPECT_EQ(reader.GetImageCount(), 3);
+  Bytes want = file;
+  want[0] = 0x41;
+  want[static_cast<std::size_t>(second) + 0x1F] = 0x01;
+  want[static_cast<std::size_t>(last)] = 0x99;
+  Bytes got(file.size());
+  ASSERT_EQ(changed.ReadFileBytes(0, got.data(), static_cast<std::int32_t>(got.size())),
+            static_cast<std::int32_t>(got.size()));
+  EXPECT_EQ(got, want);
+  for (const d88::ByteOverride& byte : overrides) {
+    std::uint8_t one = 0;
+    ASSERT_EQ(changed.ReadFileBytes(byte.offset, &one, 1), 1);
+    EXPECT_EQ(one, byte.value);
+    ASSERT_EQ(reader.ReadFileBytes(byte.offset, &one, 1), 1);
+    EXPECT_EQ(one, file[static_cast<std::size_t>(byte.offset)]);
+  }
+  EXPECT_TRUE(changed.OpenSame(reader));  // plain again
+  EXPECT_EQ(changed.GetImageCount(), 3);
+}
+
 // ----------------------------------------------------------------------------
 // Bytes in memory.
 

@@ -1,16 +1,16 @@
-#include "inspect/disk_order.h"
+#include "text/disk_order.h"
 
 #include <array>
 #include <vector>
 
+#include "text/language.h"
 #include "text/layout.h"
+#include "text/shell_quote.h"
+#include "text/shift_jis.h"
 
-namespace inspect {
+namespace text {
 
 namespace {
-
-using text::Character;
-using text::Characters;
 
 // Full-width ASCII (U+FF01..U+FF5E) and the ideographic space as their
 // ASCII forms, letters in upper case.
@@ -89,4 +89,45 @@ bool OutOfOrder(std::string_view first, std::string_view second) {
   return a && b && a->kind == b->kind && a->value > b->value;
 }
 
-}  // namespace inspect
+std::string SwappedName(const std::string& fileName) {
+  const std::size_t folder = fileName.find_last_of("/\\");
+  const std::size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos && dot > 0 && (folder == std::string::npos || dot > folder + 1)) {
+    return fileName.substr(0, dot) + "-swapped" + fileName.substr(dot);
+  }
+  return fileName + "-swapped.d88";
+}
+
+std::string SwapCommand(const std::string& fileName, const SwapSpan& span, CommandShell shell) {
+  // A name with control characters cannot be typed; shown escaped, it names
+  // no file, and runs nothing all the same.
+  const std::string name = EscapeControls(fileName);
+  const std::string swapped = SwappedName(name);
+  const std::string second = Num(span.end - span.split);
+  if (shell == CommandShell::POSIX) {
+    const std::string from = ShellQuotePath(name);
+    if (span.end >= span.size) {
+      return "(tail -c +" + Num(span.split + 1) + " " + from + "; head -c " + Num(span.split) +
+             " " + from + ") > " + ShellQuotePath(swapped);
+    }
+    return "(tail -c +" + Num(span.split + 1) + " " + from + " | head -c " + second + "; head -c " +
+           Num(span.split) + " " + from + "; tail -c +" + Num(span.end + 1) + " " + from + ") > " +
+           ShellQuotePath(swapped);
+  }
+  if (shell == CommandShell::POWERSHELL) {
+    // .NET resolves a relative path against the process's folder, which is
+    // not PowerShell's current location: both are made full first.
+    std::string command =
+        "$d = $PWD.ProviderPath; $b = [IO.File]::ReadAllBytes([IO.Path]::Combine($d, " +
+        PowerShellQuote(name) + ")); $o = [IO.File]::Create([IO.Path]::Combine($d, " +
+        PowerShellQuote(swapped) + ")); $o.Write($b, " + Num(span.split) + ", " + second +
+        "); $o.Write($b, 0, " + Num(span.split) + "); ";
+    if (span.end < span.size) {
+      command += "$o.Write($b, " + Num(span.end) + ", " + Num(span.size - span.end) + "); ";
+    }
+    return command + "$o.Close()";
+  }
+  return "";
+}
+
+}  // namespace text

@@ -1,15 +1,17 @@
 // Which disk of a set an image's name says it is: "GAME A", "Disk 2",
 // "SIDE B", "ディスク１". Used to tell when the images of a file are in the
-// wrong order.
+// wrong order, and the command that puts them the other way round: the
+// inspector reports it, and ruraza-put refuses to write into such a file.
 
-#ifndef RURAZA_INSPECT_DISK_ORDER_H_
-#define RURAZA_INSPECT_DISK_ORDER_H_
+#ifndef RURAZA_TEXT_DISK_ORDER_H_
+#define RURAZA_TEXT_DISK_ORDER_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace inspect {
+namespace text {
 
 struct DiskMarker {
   enum class Kind { LETTER, NUMBER };
@@ -31,6 +33,27 @@ std::optional<DiskMarker> DiskMarkerOf(std::string_view name);
 // comes after the second one's: image 0 "GAME B" before image 1 "GAME A".
 bool OutOfOrder(std::string_view first, std::string_view second);
 
-}  // namespace inspect
+// "game.d88" -> "game-swapped.d88": beside the file, never the file itself.
+std::string SwappedName(const std::string& fileName);
 
-#endif  // RURAZA_INSPECT_DISK_ORDER_H_
+// Where the two disks lie: image 0 is [0, split), image 1 [split, end); the
+// file is `size` bytes.
+struct SwapSpan {
+  std::int64_t split = 0;
+  std::int64_t end = 0;
+  std::int64_t size = 0;
+};
+
+// The shell a command is given for.
+enum class CommandShell {
+  POSIX,       // sh
+  POWERSHELL,  // Windows
+};
+
+// The command that writes the file's images 1, 0 and what follows them, in
+// that order, to SwappedName(fileName) beside it.
+std::string SwapCommand(const std::string& fileName, const SwapSpan& span, CommandShell shell);
+
+}  // namespace text
+
+#endif  // RURAZA_TEXT_DISK_ORDER_H_
