@@ -35,9 +35,10 @@ constexpr char HELP[] =
        "  --help      show this help and exit\n"
        "  --version   show the version and exit\n"
        "\n"
-       "Exit status: 0 when all five outputs would be complete, 1 when any would not\n"
-       "or ruraza would write nothing, 2 for a usage error, a file that cannot be\n"
-       "opened or that changed while it was read, or output that cannot be written.\n");
+       "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
+       "ruraza would write nothing or the outputs would come from the wrong disks,\n"
+       "2 for a usage error, a file that cannot be opened or that changed while it\n"
+       "was read, or output that cannot be written.\n");
 
 const cli::Program PROGRAM{
     "ruraza-inspect", HELP, RURAZA_VERSION, {{"--sectors", false}, {"--json", false}}};

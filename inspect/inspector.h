@@ -4,7 +4,9 @@
 //   ruraza-inspect [--sectors] [--json] DISKFILE
 //
 // Exit status: 0 when the file opens and all five outputs are complete, 1
-// when it opens and any is not, 2 for a usage error, a file that cannot be
+// when it opens and any is not, ruraza writes nothing, or the outputs come
+// from the wrong disks (swapped, or the second disk alone: complete files
+// that a script must not take), 2 for a usage error, a file that cannot be
 // opened, a file that changed while it was read (file_changed_during_run),
 // or standard output that cannot be written (the help and the version
 // included).
