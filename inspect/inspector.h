@@ -45,7 +45,9 @@ struct RunHooks {
 // a file of size 0 (an empty file, a character device such as /dev/urandom,
 // a /proc file such as /proc/kmsg) is reported as the 0 bytes it measures,
 // without reading it, so that a device that never ends or a read that waits
-// cannot hold the report up.
+// cannot hold the report up. Whether ruraza writes its files from it (the
+// outputs' `written`) is still told from what ruraza reads, the bytes it
+// gives at once: from /dev/zero ruraza writes them, from /dev/null not.
 int RunInspector(const std::vector<std::string>& args, const text::Language& language,
                  std::ostream& out, std::ostream& err, const RunHooks& hooks = {});
 
