@@ -1,9 +1,12 @@
 #include "inspect/inspector.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "cli/cli.h"
+#include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
 #include "d88/verdict.h"
 #include "inspect/report.h"
@@ -35,9 +38,10 @@ constexpr char HELP[] =
        "  --help      show this help and exit\n"
        "  --version   show the version and exit\n"
        "\n"
-       "Exit status: 0 when all five outputs would be complete, 1 when any would not\n"
-       "or ruraza would write nothing, 2 for a usage error, a file that cannot be\n"
-       "opened or that changed while it was read, or output that cannot be written.\n");
+       "Exit status: 0 when all five outputs would be complete, 1 when any would not,\n"
+       "ruraza would write nothing or the outputs would come from the wrong disks,\n"
+       "2 for a usage error, a file that cannot be opened or that changed while it\n"
+       "was read, or output that cannot be written.\n");
 
 const cli::Program PROGRAM{
     "ruraza-inspect", HELP, RURAZA_VERSION, {{"--sectors", false}, {"--json", false}}};
@@ -97,7 +101,17 @@ int Inspect(const Request& request, const Language& language, std::ostream& out,
     return problems;
   };
   // The file's verdict, once for the run: the report and its outputs say it.
-  const d88::FileVerdict verdict = d88::JudgeFile(reader);
+  d88::FileVerdict verdict = d88::JudgeFile(reader);
+  if (empty) {
+    // The report reads none of a file that measures 0 bytes, but ruraza
+    // reads what it gives: from /dev/zero it writes its files. Whether it
+    // does depends on the file's first header's worth of bytes alone, which
+    // a device gives at once or not at all.
+    const std::vector<std::uint8_t> first =
+        ruraza::FirstBytesAtOnce(path, static_cast<std::size_t>(d88::IMAGE_HEADER_SIZE));
+    d88::D88Reader start;
+    verdict.written = start.Open(first.data(), first.size()) && d88::JudgeFile(start).written;
+  }
   const bool complete = json ? WriteJsonReport(reader, verdict, path, options, out)
                              : WriteTextReport(reader, verdict, path, options, out);
   return cli::Finish(changed    ? EXIT_TROUBLE

@@ -4,7 +4,9 @@
 //   ruraza-inspect [--sectors] [--json] DISKFILE
 //
 // Exit status: 0 when the file opens and all five outputs are complete, 1
-// when it opens and any is not, 2 for a usage error, a file that cannot be
+// when it opens and any is not, ruraza writes nothing, or the outputs come
+// from the wrong disks (swapped, or the second disk alone: complete files
+// that a script must not take), 2 for a usage error, a file that cannot be
 // opened, a file that changed while it was read (file_changed_during_run),
 // or standard output that cannot be written (the help and the version
 // included).
@@ -43,7 +45,9 @@ struct RunHooks {
 // a file of size 0 (an empty file, a character device such as /dev/urandom,
 // a /proc file such as /proc/kmsg) is reported as the 0 bytes it measures,
 // without reading it, so that a device that never ends or a read that waits
-// cannot hold the report up.
+// cannot hold the report up. Whether ruraza writes its files from it (the
+// outputs' `written`) is still told from what ruraza reads, the bytes it
+// gives at once: from /dev/zero ruraza writes them, from /dev/null not.
 int RunInspector(const std::vector<std::string>& args, const text::Language& language,
                  std::ostream& out, std::ostream& err, const RunHooks& hooks = {});
 

@@ -546,8 +546,7 @@ bool WriteJsonReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
   if (!out) {
     target.setstate(std::ios::badbit);
   }
-  return std::all_of(outputs.begin(), outputs.end(),
-                     [](const OutputReport& output) { return output.complete && output.written; });
+  return OutputsTakeable(outputs, file);
 }
 
 }  // namespace inspect

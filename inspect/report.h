@@ -40,8 +40,9 @@ std::uint64_t ReportSizeBound(std::int64_t fileSize);
 
 // Each writes the whole report on `reader` (open, any selection; it is left
 // selecting some image) for the disk file called `fileName`, judged
-// `verdict` (d88::JudgeFile, once for the run), and returns true when all
-// five of ruraza's output files would be complete. Where the tracks of a
+// `verdict` (d88::JudgeFile, once for the run), and returns true when a
+// script may take ruraza's five output files (OutputsTakeable: all written
+// and complete, and from the right disks). Where the tracks of a
 // crafted file would take the report past its bound, it lists no more of
 // them and says so (the problem report_cut).
 bool WriteTextReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,

@@ -103,6 +103,12 @@ bool TrackRun::GoesOn(const TrackReport& track) const {
          SameFindings(notes, track.notes);
 }
 
+bool OutputsTakeable(const OutputReports& outputs, const FileReport& file) {
+  return file.wrongDisk.empty() &&
+         std::all_of(outputs.begin(), outputs.end(),
+                     [](const OutputReport& output) { return output.complete && output.written; });
+}
+
 RunMarks MarksFor(const OutputReports& outputs, std::int32_t image) {
   RunMarks marks;
   marks.fill(' ');

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inspect/disk_report.h"
+#include "inspect/file_report.h"
 #include "inspect/output_report.h"
 #include "inspect/problem.h"
 #include "text/language.h"
@@ -131,6 +132,13 @@ struct TrackRun {
 // stops there, ' ' neither.
 using RunMarks = std::array<char, d88::TRACK_COUNT>;
 RunMarks MarksFor(const OutputReports& outputs, std::int32_t image);
+
+// True when a script may take ruraza's five files as what the disk holds:
+// ruraza writes them, each is complete, and they come from the disks they
+// are meant to come from. Files read whole from disks in the wrong order
+// (images_out_of_order) or from the second disk alone (lone_second_disk)
+// are complete but the wrong files: false. What both reports return.
+bool OutputsTakeable(const OutputReports& outputs, const FileReport& file);
 
 // The number of cylinders an image's track map shows: up to the cylinder of
 // `lastTrack` (its last track in the table, -1 for none) or of the last

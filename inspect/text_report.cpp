@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_layout.h"
 #include "inspect/disk_report.h"
 #include "inspect/file_report.h"
 #include "inspect/held_report.h"
@@ -408,8 +409,13 @@ void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_
   if (budget.cut || !image.selected || !reader.SelectImage(image.index)) {
     return;
   }
-  const std::string columns =
-      "      C    H    R    N  " + language.Format("data size  density  deleted  status");
+  // The data offset last, at the right of a column as wide as an offset
+  // of 10 digits or as its label, if that is wider.
+  const std::string dataOffset = language.Format("data offset");
+  const std::size_t offsetColumns = std::max<std::size_t>(10, Columns(dataOffset));
+  const std::string columns = "      C    H    R    N  " +
+                              language.Format("data size  density  deleted  status") + "  " +
+                              Aligned(dataOffset, offsetColumns, true);
   TrackReport track;
   for (const WalkedTrack& kept : walked.tracks) {
     // Its problems were charged in the Problems section.
@@ -428,12 +434,13 @@ void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_
       lines += columns + "\n";
     }
     for (const d88::SectorHeader& sector : track.sectors) {
-      char line[96];
+      char line[128];
       std::snprintf(line, sizeof line,
-                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X\n", sector.id.c,
-                    sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
+                    "    %3d  %3d  %3d  %3d  %9d     0x%02X     0x%02X    0x%02X  %*lld\n",
+                    sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
                     static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
-                    static_cast<unsigned>(sector.status));
+                    static_cast<unsigned>(sector.status), static_cast<int>(offsetColumns),
+                    static_cast<long long>(sector.fileOffset + d88::SECTOR_HEADER_SIZE));
       lines += line;
     }
     lines.pop_back();
@@ -516,8 +523,7 @@ bool WriteTextReport(d88::D88Reader& reader, const d88::FileVerdict& verdict,
   if (!out) {
     target.setstate(std::ios::badbit);
   }
-  return std::all_of(outputs.begin(), outputs.end(),
-                     [](const OutputReport& output) { return output.complete && output.written; });
+  return OutputsTakeable(outputs, file);
 }
 
 }  // namespace inspect

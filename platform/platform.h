@@ -78,6 +78,14 @@ bool NobodyMayWrite(const std::string& path);
 // anything else, a path that cannot be looked at included.
 bool MeasuresEmpty(const std::string& path);
 
+// Up to `count` bytes from the start of the file `path` (UTF-8) names, as
+// far as reading gives them at once: fewer at its end, where a read would
+// wait (a terminal that no one writes to) and at a failure; none when it
+// does not open. For a file that MeasuresEmpty, whose reading may never end
+// or may wait: /dev/zero gives `count` zeros, /dev/null none. On Windows a
+// device gives none (a console's read waits).
+std::vector<std::uint8_t> FirstBytesAtOnce(const std::string& path, std::size_t count);
+
 // 0 when `path` (UTF-8) opens for reading, else the system's reason as an
 // errno value. Opens without waiting (a serial line, a FIFO) and reads
 // nothing.

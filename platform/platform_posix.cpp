@@ -181,6 +181,28 @@ bool MeasuresEmpty(const std::string& path) {
          ((S_ISREG(status.st_mode) && status.st_size == 0) || S_ISCHR(status.st_mode));
 }
 
+std::vector<std::uint8_t> FirstBytesAtOnce(const std::string& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    return {};
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(file, bytes.data() + done, count - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;  // the end, a read that would wait (EAGAIN), or a failure
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  close(file);
+  bytes.resize(done);
+  return bytes;
+}
+
 int ReadAccessError(const std::string& path) {
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) {

@@ -141,6 +141,29 @@ bool MeasuresEmpty(const std::string& path) {
          data.nFileSizeLow == 0;
 }
 
+std::vector<std::uint8_t> FirstBytesAtOnce(const std::string& path, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  const HANDLE file =
+      CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  std::size_t done = 0;
+  // Only a file on a disk: a device's read (a console's) may wait.
+  while (GetFileType(file) == FILE_TYPE_DISK && done < count) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data() + done, piece, &got, nullptr) || got == 0) {
+      break;
+    }
+    done += got;
+  }
+  CloseHandle(file);
+  bytes.resize(done);
+  return bytes;
+}
+
 int ReadAccessError(const std::string& path) {
   const HANDLE file =
       CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -330,6 +330,7 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
     EXPECT_EQ(problems, Json::array());
     EXPECT_TRUE(inspected.report["wrong_disks"].is_null());
     EXPECT_EQ(inspected.json.status, 0);
+    EXPECT_EQ(inspected.text.status, 0);
     return;
   }
   ASSERT_EQ(Codes(problems), std::vector<std::string>{"images_out_of_order"});
@@ -345,8 +346,10 @@ TEST_P(OrderTest, DisksNamedInTheWrongOrderAreCalledOut) {
   EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.first) + "\"")) << inspected.text.out;
   EXPECT_TRUE(Contains(text, "\"" + text::ShiftJisToUtf8(test.second) + "\""));
   // Every output is still complete: the files are read, from the wrong disks,
-  // which the text report says of each.
-  EXPECT_EQ(inspected.json.status, 0);
+  // which the text report says of each. They are not the files a script
+  // wants: both forms exit 1, as for files that are not complete.
+  EXPECT_EQ(inspected.json.status, 1);
+  EXPECT_EQ(inspected.text.status, 1);
   EXPECT_EQ(inspected.report["outputs"][0]["complete"], true);
   EXPECT_TRUE(
       Contains(inspected.text.out, "KUV01.BIN  2048 bytes  complete, but from swapped disks\n"))
@@ -546,8 +549,11 @@ TEST(FileProblemTest, TheSecondDiskAloneIsCalledOut) {
     EXPECT_TRUE(
         Contains(text, "looks like disk " + c.disk + ": put disk " + c.first + " before it"))
         << text;
-    // The outputs read from it are whole, from the wrong disk.
+    // The outputs read from it are whole, from the wrong disk: no script's to
+    // take.
     EXPECT_EQ(inspected.report["outputs"][1]["complete"], true);
+    EXPECT_EQ(inspected.json.status, 1);
+    EXPECT_EQ(inspected.text.status, 1);
     EXPECT_TRUE(
         Contains(inspected.text.out, "KUV02.BIN  2560 bytes  complete, but from disk " + c.disk))
         << inspected.text.out;

@@ -233,6 +233,48 @@ TEST(EndlessDeviceTest, TerminalThatNoOneWritesToDoesNotWait) {
   close(terminal);
 }
 
+// `written` tells what ruraza does with the device, which it reads: from
+// /dev/zero (image headers of zeros, as far as it asks) it writes its five
+// files; from /dev/null, which reads as empty, nothing. Each output the
+// inspector says is written is a file ruraza writes, of the size the
+// inspector gives and zero where it says so (here, everywhere: the tracks
+// of a header of zeros are absent); one it says is not written is none.
+TEST(EndlessDeviceTest, WrittenSaysWhatRurazaDoesWithTheDevice) {
+  struct Case {
+    const char* device;
+    bool written;
+  };
+  for (const Case& c : {Case{"/dev/zero", true}, Case{"/dev/null", false}}) {
+    SCOPED_TRACE(c.device);
+    if (!std::filesystem::exists(c.device)) {
+      GTEST_SKIP() << c.device << " is not there";
+    }
+    const Json report = InspectJson(c.device);
+    TempDir work;
+    const d88test::ToolRun tool = d88test::RunTool({c.device}, work.Path());
+    ASSERT_EQ(report["outputs"].size(), 5u);
+    for (const Json& output : report["outputs"]) {
+      const std::string name = output["file"];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(output["written"], c.written);
+      ASSERT_EQ(std::filesystem::exists(work / name), c.written) << tool.err;
+      if (!c.written) {
+        continue;
+      }
+      const d88test::Bytes bytes = d88test::ReadFile(work / name);
+      EXPECT_EQ(bytes.size(), output["size"]);
+      for (const Json& piece : output["pieces"]) {
+        ASSERT_EQ(piece["from"], "zero");
+        const std::size_t start = piece["start"];
+        const std::size_t length = piece["length"];
+        ASSERT_LE(start + length, bytes.size());
+        EXPECT_EQ(d88test::Slice(bytes, start, length), d88test::Bytes(length, 0));
+      }
+    }
+    EXPECT_EQ(tool.status, c.written ? 0 : 1) << tool.err;
+  }
+}
+
 TEST(EndlessDeviceTest, UnreadableDeviceSaysWhy) {
   TempDir work;
   const std::filesystem::path locked = work / "locked";

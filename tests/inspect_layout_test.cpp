@@ -138,11 +138,12 @@ class JapaneseLanguage {
 };
 
 std::string TextReport(const Bytes& disk, const text::Language& language,
-                       std::size_t columns = text::LINE_COLUMNS) {
+                       std::size_t columns = text::LINE_COLUMNS, bool sectors = false) {
   d88::D88Reader reader;
   EXPECT_TRUE(reader.Open(disk.data(), disk.size()));
   inspect::ReportOptions options;
   options.language = language;
+  options.sectors = sectors;
   options.lineColumns = columns;
   std::ostringstream out;
   inspect::WriteTextReport(reader, d88::JudgeFile(reader), "disk.d88", options, out);
@@ -500,6 +501,62 @@ TEST(ImageTableTest, HeaderStandsOverItsColumnsInEveryLanguage) {
         EXPECT_EQ(fields[left].start, header[left].start) << table[0] << "\n" << table[row];
       }
     }
+  }
+}
+
+// --- The sector table.
+
+// With --sectors, each sector's row ends in the file offset of its data,
+// under its header, in every language: the offsets come from where the
+// fixture stores each image, track and sector. No line is wider than the
+// report's columns.
+TEST(SectorTableTest, DataOffsetsStandUnderTheirHeaderInEveryLanguage) {
+  std::vector<ImageSpec> images = {d88test::UniformImage(1, 6, "GAME A"),
+                                   d88test::UniformImage(2, 6, "GAME B")};
+  images[0].tracks[2].sectors[3].data.resize(128);  // a short sector moves those after it
+  const Bytes disk = d88test::BuildD88(images);
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t imageStart = 0;
+  for (const ImageSpec& image : images) {
+    for (std::size_t position = 0; position < image.tracks.size(); ++position) {
+      std::uint64_t at = imageStart + d88test::StoredTrackOffset(image, position);
+      for (const d88test::SectorSpec& sector : image.tracks[position].sectors) {
+        offsets.push_back(at + 16);
+        at += 16 + sector.data.size();
+      }
+    }
+    imageStart += d88test::BuildImage(image).size();
+  }
+  const JapaneseLanguage japanese;
+  std::vector<std::pair<text::Language, std::string>> languages = {
+      {text::Language(), "Sectors, in stored order"}};
+  if (japanese.Get()) {
+    languages.emplace_back(*japanese.Get(), japanese.Get()->Format("Sectors, in stored order"));
+  }
+  for (const auto& [language, title] : languages) {
+    const std::string report = TextReport(disk, language, text::LINE_COLUMNS, true);
+    SCOPED_TRACE(report);
+    std::vector<std::string> lines = Lines(report);
+    const auto from = std::find(lines.begin(), lines.end(), title);
+    ASSERT_NE(from, lines.end());
+    std::optional<Field> header;
+    std::size_t row = 0;
+    for (auto at = from + 1; at != lines.end() && !at->empty(); ++at) {
+      EXPECT_LE(Width(*at), text::LINE_COLUMNS) << *at;
+      const std::vector<Field> fields = Fields(*at);
+      if (at->rfind("      C    H", 0) == 0) {
+        ASSERT_EQ(fields.size(), 9u) << *at;
+        header = fields.back();
+      } else if (at->rfind("    ", 0) == 0) {
+        ASSERT_TRUE(header) << *at;
+        ASSERT_EQ(fields.size(), 9u) << *at;
+        ASSERT_LT(row, offsets.size());
+        EXPECT_EQ(at->substr(at->find_last_of(' ') + 1), std::to_string(offsets[row])) << *at;
+        EXPECT_EQ(fields.back().end, header->end) << *at;
+        ++row;
+      }
+    }
+    EXPECT_EQ(row, offsets.size());
   }
 }
 
