@@ -7,11 +7,11 @@
 // patch and the BPS patch.
 
 import { $, bytesText, code, download, el, fill } from './dom.js';
+import { codeTitle, outcomeText } from './put_words.js';
 import { restartModule } from './restart.js';
 import { state, UserError } from './state.js';
 import { setStatus, showError } from './status.js';
 import { decoder, dropDisk, withCString } from './wasm.js';
-import { codeTitle, outcomeText } from './put_words.js';
 import { tr, trn, withNodes } from './words.js';
 
 const EDITED = /^KUV0([1-5])\.BIN$/i;

@@ -19,7 +19,11 @@
 // disk file, edits into two, refusals, its own sector patch applied to a
 // dump whose other sectors differ (again: already applied; to a dump whose
 // sector differs: refused), its plan in ruraza-put's words in English and in
-// Japanese, and the new disk files and patches byte for byte. Leaves
+// Japanese (each refusal's code worded, never bare), its outcome on the
+// status line and at the head of the plan, brought into view, and the new
+// disk files and patches byte for byte; and that a file that does not look
+// like a D88 image leads with the verdict, offers no put and no download,
+// and folds its track problems until asked. Leaves
 // screenshots (screenshot-1280.png, screenshot-390.png and their -ja.png,
 // kept in web/) and the measured figures in WEB_BUILD/browser-test/. Stops
 // its server and browsers on every way out.
@@ -533,10 +537,22 @@ const BARE_CODE = /\b(no_home|disagrees|sector_differs|size_differs|flagged_sect
 // The lines of ruraza-put's text report that the page shows too, in its
 // order: the files, the refusals or the sectors changed, the result and the
 // checksums; not the command line's own (the disk file's and the patch's
-// names, what was written where).
+// names before them, what was written where after the last checksum).
 function sharedLines(lines) {
-  return lines.filter((line) => !/\.(rzp|bps|d88)\b/.test(line))
+  const start = lines.length > 1 && /\.rzp\b/.test(lines[1]) ? 2 : 1;
+  const sums = lines.map((line) => /CRC32 [0-9a-f]{8}/.test(line)).lastIndexOf(true);
+  return lines.slice(start, sums >= 0 ? sums + 1 : lines.length)
     .map((line) => line.replace(/^ {2}/, ''));
+}
+
+// ruraza-put's text report breaks its lines at 78 columns (an item's go on
+// indented, Japanese between phrases without a space); the page's lines are
+// whole. So the two are compared with every space and break taken out: the
+// same words in the same order.
+function assertSameLines(pageLines, reportLines) {
+  const flat = (lines) => lines.join('').replace(/\s+/g, '');
+  assert.equal(flat(pageLines), flat(reportLines), 'the page shows:\n' + pageLines.join('\n') +
+    '\nruraza-put says:\n' + reportLines.join('\n'));
 }
 
 // Presses the put section's download of `name`; its bytes.
@@ -551,12 +567,12 @@ async function putDownload(page, nextDownload, name) {
 // The visible text's runs of three or more ASCII letters that are not one
 // of the page's deliberate tokens: names of files, programs, formats (a
 // sector patch's .rzp, BPS) and checksums, the image names from the disk, the
-// switch back to English.
+// switch back to English, and FDC (FDC ステータス in the Japanese words).
 function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
     '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE DISK [AB]',
-    '\\.rzp\\b', '\\bBPS\\b',
+    '\\.rzp\\b', '\\bBPS\\b', '\\bFDC\\b',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
@@ -941,7 +957,7 @@ async function main() {
       const { page: tab, log } = await putTab();
       const plan = await choosePut(tab, [disks.sample, path.join(cases.one, 'KUV02.BIN')]);
       const made = nativeMade('one-native', ['--from', cases.one, disks.sample]);
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
       assert.match(plan.lines.join('\n'), /KUV02\.BIN: supplied, 2 bytes changed: 0\.\.1\nKUV03\.BIN: not supplied; 2 bytes follow the change: 756\.\.757/);
       assert.equal(plan.made, true);
       // The outcome on the status line and at the head of the plan, which
@@ -970,7 +986,7 @@ async function main() {
       const plan = await choosePut(tab, [path.join(cases.two, 'KUV01.BIN'),
         path.join(cases.two, 'KUV02.BIN')], true);
       const made = nativeMade('two-native', ['--from', cases.two, disks.sample]); // A then B
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
       assert.deepEqual(plan.downloads, ['Download A-patched.d88', 'Download B-patched.d88',
         'Download A.rzp', 'Download A.bps']);
       const split = fs.statSync(disks.a).size;
@@ -993,7 +1009,7 @@ async function main() {
         .map((name) => path.join(cases.refused, name))]);
       const lines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'refused.d88'),
         disks.sample], putWork);
-      assert.deepEqual(plan.lines, wordedLines(sharedLines(lines), 'en'));
+      assertSameLines(plan.lines, wordedLines(sharedLines(lines), 'en'));
       assert.deepEqual([...plan.codes].sort(), ['disagrees', 'no_home']);
       assert.match(plan.lines.join('\n'), /No sector behind the edit: KUV05\.BIN byte 0 is edited, but no sector is behind it/);
       assert.doesNotMatch(plan.text + plan.status, BARE_CODE);
@@ -1043,7 +1059,7 @@ async function main() {
           summary: details ? details.querySelector('summary').textContent : null,
           outside: lines.filter((item) => !item.closest('details')).length,
           inside: lines.filter((item) => item.closest('details')).length,
-          shown: lines.filter((item) => item.getClientRects().length > 0).length,
+          shown: lines.filter((item) => item.checkVisibility()).length,
         };
       });
       const before = await folded();
@@ -1067,7 +1083,7 @@ async function main() {
       const { page: tab, log } = await putTab();
       const plan = await choosePut(tab, [cases.dump, patch]);
       const made = nativeMade('apply-native', ['--apply', patch, cases.dump]);
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
       assert.match(plan.status, /^Plan: \d+ bytes? changes?; the new disk file is made and verified\.$/);
       assert.deepEqual(plan.downloads, ['Download dump-patched.d88', 'Download dump.rzp',
         'Download dump.bps']);
@@ -1088,11 +1104,12 @@ async function main() {
         const shown = await choosePut(tab, [renamed], 'patch');
         const lines = nativePut(['--apply', patch, '-o', path.join(putWork, 'unwritten.d88'), dump],
           putWork);
-        assert.deepEqual(shown.lines, wordedLines(sharedLines(lines), 'en'));
+        assertSameLines(shown.lines, wordedLines(sharedLines(lines), 'en'));
         assert.ok(shown.lines.some((line) => pattern.test(line)), shown.lines.join('\n'));
         assert.deepEqual(shown.downloads, []);
         assert.doesNotMatch(shown.text + shown.status, BARE_CODE);
-        assert.equal(shown.status, dump === again ? lines.find((line) => /^Already applied: every sector/.test(line))
+        assert.equal(shown.status, dump === again ? 'Already applied: every sector the patch ' +
+          'names holds its new data. Nothing is written.'
           : 'Refused: The sector differs. Nothing is written.');
       }
       noForeignRequests(log, origin);
@@ -1195,7 +1212,7 @@ async function main() {
       if (/^Disk file/.test(linesJa[0])) {
         console.log('      (no Japanese locale here: the plan is not compared with ruraza-put\'s)');
       } else {
-        assert.deepEqual(planJa.lines, sharedLines(linesJa));
+        assertSameLines(planJa.lines, sharedLines(linesJa));
       }
       assert.match(planJa.lines.join('\n'), /KUV02\.BIN: 2 バイト変更 \(0\.\.1 バイト目\)/);
       const refusedJa = await choosePut(jaPage, [disks.sample, ...['KUV02.BIN', 'KUV03.BIN',
@@ -1203,19 +1220,18 @@ async function main() {
       const refusedLines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'ja.d88'),
         disks.sample], putWork, true);
       if (!/^Disk file/.test(refusedLines[0])) {
-        assert.deepEqual(refusedJa.lines, wordedLines(sharedLines(refusedLines), 'ja'));
+        assertSameLines(refusedJa.lines, wordedLines(sharedLines(refusedLines), 'ja'));
       }
-      // The codes worded in Japanese, on the status line too; FDC stays
-      // (FDC ステータス).
+      // The codes worded in Japanese, on the status line too.
       assert.equal(refusedJa.status, '拒否しました (' + CODE_WORDS.ja[refusedJa.codes[0]] +
         ' ほか 1 件)。何も書き込みません。');
       const words = await jaPage.$eval('#put', (node) => node.textContent);
       assert.doesNotMatch(words + refusedJa.status, BARE_CODE);
-      assert.deepEqual(englishWords(words + refusedJa.status).filter((word) => word !== 'FDC'), []);
+      assert.deepEqual(englishWords(words + refusedJa.status), []);
       await press(jaPage, await jaPage.$('button[data-language="en"]'));
       const english = await jaPage.$$eval('#put-plan li, #put-plan p:not(.put-lead)',
         (nodes) => nodes.map((node) => node.textContent));
-      assert.deepEqual(english, wordedLines(sharedLines(nativePut(['--from', cases.refused, '-o',
+      assertSameLines(english, wordedLines(sharedLines(nativePut(['--from', cases.refused, '-o',
         path.join(putWork, 'en.d88'), disks.sample], putWork)), 'en'));
       // The status line says the outcome again in the language switched to.
       assert.match(await jaPage.$eval('#status', (node) => node.textContent),
