@@ -76,8 +76,14 @@ export async function readDisk(files, edits) {
     moveToResults();
     const elapsed = performance.now() - started;
     document.body.dataset.shownInMs = elapsed.toFixed(1);
-    setStatus(() => tr('Read %1$s and showed it in %2$s ms.', listText(names),
-      Math.round(elapsed)));
+    if (state.shown.report.looks_like_d88) {
+      setStatus(() => tr('Read %1$s and showed it in %2$s ms.', listText(names),
+        Math.round(elapsed)));
+    } else {
+      // The verdict first, here as at the top of the report.
+      setStatus(() => tr('Read %1$s in %2$s ms: it does not look like a D88 disk image.',
+        listText(names), Math.round(elapsed)));
+    }
     input.value = '';
     if (edits && edits.edited.length + edits.patches.length > 0) {
       await chooseEdits(edits.edited, edits.patches);

@@ -81,7 +81,6 @@ export function setLanguage(code) {
   state.language = code;
   setCatalog(state.module ? catalogFor(code) : { plural_forms: 2, messages: {} });
   renderStatic();
-  if (state.statusText) $('status').textContent = state.statusText();
   if (state.errorText) $('error').textContent = state.errorText();
   if (state.shown && state.disk) {
     try {
@@ -98,4 +97,6 @@ export function setLanguage(code) {
       showError(() => tr('The page could not read %1$s: %2$s.', name, error.message));
     }
   }
+  // After the put is planned anew: the status line may say its outcome.
+  if (state.statusText) $('status').textContent = state.statusText();
 }

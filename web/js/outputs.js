@@ -12,8 +12,14 @@ export function renderOutputs(report, outputs) {
   const incomplete = report.outputs.filter((output) => !output.complete).length;
   const wrong = wrongDisks(report);
   const anyWritten = report.outputs.some(isWritten);
+  // Nothing is offered from a file that does not look like a D88 image, even
+  // where ruraza would write something from it.
+  const offered = report.looks_like_d88;
   const summary = $('outputs-summary');
-  if (!anyWritten) {
+  if (!offered && anyWritten) {
+    summary.textContent = tr('This file does not look like a D88 disk image, so the page offers ' +
+      'none of the five files: see the top of the report.');
+  } else if (!anyWritten) {
     summary.textContent = tr('ruraza writes none of the five files for this file, so the page ' +
       'offers none: see the warning at the top.');
   } else if (incomplete > 0) {
@@ -30,15 +36,16 @@ export function renderOutputs(report, outputs) {
   } else {
     summary.textContent = tr('All five files are complete.');
   }
-  $('zip').hidden = !anyWritten;
+  $('zip').hidden = !anyWritten || !offered;
   const list = $('outputs');
   list.replaceChildren();
   report.outputs.forEach((output, index) => {
-    if (!isWritten(output)) {
+    if (!isWritten(output) || !offered) {
       list.append(el('article', { class: 'output unwritten' },
         el('h3', {}, code(output.file)),
-        el('p', { class: 'state bad', text: '✗ ' + tr('Not written: ruraza writes nothing for ' +
-          'this file') })));
+        el('p', { class: 'state bad', text: '✗ ' + (isWritten(output)
+          ? tr('Not offered: the file does not look like a D88 disk image')
+          : tr('Not written: ruraza writes nothing for this file')) })));
       return;
     }
     const card = el('article', { class: 'output' +
@@ -74,7 +81,7 @@ export function renderOutputs(report, outputs) {
 export function downloadZip() {
   if (!state.shown) return;
   const { report, outputs } = state.shown;
-  if (!report.outputs.some(isWritten)) return;
+  if (!report.looks_like_d88 || !report.outputs.some(isWritten)) return;
   const incomplete = report.outputs.filter((output) => isWritten(output) && !output.complete)
     .map((output) => output.file);
   const wrong = wrongDisks(report);

@@ -7,6 +7,7 @@
 // patch and the BPS patch.
 
 import { $, bytesText, code, download, el, fill } from './dom.js';
+import { codeTitle, outcomeText } from './put_words.js';
 import { restartModule } from './restart.js';
 import { state, UserError } from './state.js';
 import { setStatus, showError } from './status.js';
@@ -51,6 +52,17 @@ async function bytesOf(file) {
 // Takes edited files or a patch for the disk shown (a patch replaces the
 // edited files, and edited files a patch), then plans anew.
 export async function chooseEdits(edited, patches) {
+  if (state.shown && !state.shown.report.looks_like_d88) {
+    // The report leads with the verdict; nothing is put into such a file.
+    const name = state.disk.name;
+    state.edits = noEdits();
+    state.put = null;
+    renderPut();
+    setStatus(() => tr('%1$s does not look like a D88 disk image: the page puts nothing back ' +
+      'into it.', name));
+    document.body.dataset.putShown = String(Date.now());
+    return;
+  }
   try {
     if (patches.length > 1) {
       const count = patches.length;
@@ -75,7 +87,20 @@ export async function chooseEdits(edited, patches) {
         error.message) };
   }
   renderPut();
+  showOutcome();
   document.body.dataset.putShown = String(Date.now());
+}
+
+// The put's outcome on the status line, and the plan brought into view
+// where it is out of sight or low on the screen (the files were dropped at
+// the top of the page, say): the user sees what came of the choice.
+function showOutcome() {
+  setStatus(() => (state.put ? outcomeText(state.put, state.edits.patch && state.edits.patch.name)
+    : tr('Nothing is chosen to put back.')));
+  const lead = $('put-plan').querySelector('.put-lead');
+  if (!lead) return;
+  const where = lead.getBoundingClientRect();
+  if (where.top < 0 || where.top > window.innerHeight * 0.5) lead.scrollIntoView({ block: 'start' });
 }
 
 function listNames(edited, patches) {
@@ -88,6 +113,7 @@ function removeEdit(index) {
   else state.edits.files[index] = null;
   planPut(state.language);
   renderPut();
+  showOutcome();
 }
 
 // Runs the module on the disk shown and the files chosen, in `language`:
@@ -187,14 +213,31 @@ export function renderPut() {
   fill('put-plan', state.put ? drawPlan(state.put) : []);
 }
 
+// The plan: its outcome first (as the status line says it), then the files,
+// the refusals each under its worded code, or the sectors changed and what
+// was made.
 function drawPlan(put) {
-  if (put.error) return [el('p', { class: 'refused', text: put.error() })];
-  const { report } = put;
-  if (report.patch_problem) {
-    return [el('p', { class: 'refused', text: tr('%1$s cannot be applied: %2$s.',
-      state.edits.patch.name, report.patch_problem) })];
+  const lead = el('p', { class: 'put-lead', text: outcomeText(put,
+    state.edits.patch && state.edits.patch.name) });
+  if (put.error) {
+    lead.classList.add('refused');
+    return [lead];
   }
-  const nodes = [];
+  const { report } = put;
+  const nodes = [lead];
+  if (report.patch_problem) {
+    lead.classList.add('refused');
+    nodes.push(el('p', { class: 'refused', text: tr('%1$s cannot be applied: %2$s.',
+      state.edits.patch.name, report.patch_problem) }));
+    return nodes;
+  }
+  if (report.result === 'refused') lead.classList.add('refused');
+  for (const warning of report.warnings || []) {
+    const item = el('p', { class: 'warning put-warning' },
+      el('strong', { text: codeTitle(warning.code, true) }), ': ' + warning.text);
+    item.dataset.code = warning.code;
+    nodes.push(item);
+  }
   if (report.lists_files) {
     nodes.push(el('ul', { class: 'put-files' }, report.files.map((file) => {
       const item = el('li', { text: file.text });
@@ -205,7 +248,8 @@ function drawPlan(put) {
   if (report.result === 'refused') {
     nodes.push(el('p', { class: 'refused', text: report.summary }));
     nodes.push(el('ul', { class: 'put-refusals' }, report.refusals.map((refusal) => {
-      const item = el('li', {}, code(refusal.code), ': ' + refusal.text);
+      const item = el('li', {}, el('strong', { text: codeTitle(refusal.code, false) }),
+        ': ' + refusal.text);
       item.dataset.code = refusal.code;
       return item;
     })));

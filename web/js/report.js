@@ -23,6 +23,8 @@ export function render() {
   renderProblems(report);
   renderMaps(report);
   renderPut();
+  // Nothing is put back into a file that does not look like a D88 image.
+  $('put').hidden = !report.looks_like_d88;
   $('result').hidden = false;
   requestAnimationFrame(() => markScrolling());
 }

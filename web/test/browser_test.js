@@ -19,7 +19,11 @@
 // disk file, edits into two, refusals, its own sector patch applied to a
 // dump whose other sectors differ (again: already applied; to a dump whose
 // sector differs: refused), its plan in ruraza-put's words in English and in
-// Japanese, and the new disk files and patches byte for byte. Leaves
+// Japanese (each refusal's code worded, never bare), its outcome on the
+// status line and at the head of the plan, brought into view, and the new
+// disk files and patches byte for byte; and that a file that does not look
+// like a D88 image leads with the verdict, offers no put and no download,
+// and folds its track problems until asked. Leaves
 // screenshots (screenshot-1280.png, screenshot-390.png and their -ja.png,
 // kept in web/) and the measured figures in WEB_BUILD/browser-test/. Stops
 // its server and browsers on every way out.
@@ -489,22 +493,66 @@ async function choosePut(page, files, section) {
   await page.waitForFunction(() => document.body.dataset.putShown !== undefined ||
     !document.getElementById('error').hidden, { timeout: TIMEOUT_MS });
   assert.equal(await page.$eval('#error', (node) => node.hidden ? null : node.textContent), null);
-  return page.$eval('#put-plan', (plan) => ({
-    // In the order shown; the page's own line on the made file aside.
-    lines: [...plan.querySelectorAll('li, p:not(.made)')].map((node) => node.textContent),
-    codes: [...plan.querySelectorAll('li[data-code]')].map((node) => node.dataset.code),
-    made: Boolean(plan.querySelector('p.made')),
-    downloads: [...plan.querySelectorAll('button.put-download')].map((node) => node.textContent),
+  return page.$eval('#put-plan', (plan) => {
+    const lead = plan.querySelector('p.put-lead');
+    const where = lead ? lead.getBoundingClientRect() : null;
+    return {
+      // In the order shown; the page's own lines (the outcome at the head,
+      // the made file) aside.
+      lines: [...plan.querySelectorAll('li, p:not(.made):not(.put-lead)')]
+        .map((node) => node.textContent),
+      codes: [...plan.querySelectorAll('li[data-code]')].map((node) => node.dataset.code),
+      made: Boolean(plan.querySelector('p.made')),
+      downloads: [...plan.querySelectorAll('button.put-download')].map((node) => node.textContent),
+      lead: lead ? lead.textContent : null,
+      leadInView: where !== null && where.top >= 0 && where.bottom <= window.innerHeight,
+      status: document.getElementById('status').textContent,
+      text: plan.textContent,
+    };
+  });
+}
+
+// The headings the page gives the refusal codes the cases meet, in English
+// and in Japanese (the code itself stays in the JSON and the item's
+// data-code).
+const CODE_WORDS = {
+  en: { no_home: 'No sector behind the edit', disagrees: 'Edits that disagree',
+    sector_differs: 'The sector differs' },
+  ja: { no_home: '書き戻し先のセクタなし', disagrees: '食い違う編集',
+    sector_differs: '内容の違うセクタ' },
+};
+
+// ruraza-put's text report's lines as the page words them: each refusal
+// ("no_home: ...") under its code's heading in `language`.
+function wordedLines(lines, language) {
+  return lines.map((line) => line.replace(/^([a-z0-9_]+): /, (match, name) => {
+    assert.ok(CODE_WORDS[language][name], 'a heading for ' + name);
+    return CODE_WORDS[language][name] + ': ';
   }));
 }
+
+// Whether `text` shows one of the refusal codes bare.
+const BARE_CODE = /\b(no_home|disagrees|sector_differs|size_differs|flagged_sector|not_d88)\b/;
 
 // The lines of ruraza-put's text report that the page shows too, in its
 // order: the files, the refusals or the sectors changed, the result and the
 // checksums; not the command line's own (the disk file's and the patch's
-// names, what was written where).
+// names before them, what was written where after the last checksum).
 function sharedLines(lines) {
-  return lines.filter((line) => !/\.(rzp|bps|d88)\b/.test(line))
+  const start = lines.length > 1 && /\.rzp\b/.test(lines[1]) ? 2 : 1;
+  const sums = lines.map((line) => /CRC32 [0-9a-f]{8}/.test(line)).lastIndexOf(true);
+  return lines.slice(start, sums >= 0 ? sums + 1 : lines.length)
     .map((line) => line.replace(/^ {2}/, ''));
+}
+
+// ruraza-put's text report breaks its lines at 78 columns (an item's go on
+// indented, Japanese between phrases without a space); the page's lines are
+// whole. So the two are compared with every space and break taken out: the
+// same words in the same order.
+function assertSameLines(pageLines, reportLines) {
+  const flat = (lines) => lines.join('').replace(/\s+/g, '');
+  assert.equal(flat(pageLines), flat(reportLines), 'the page shows:\n' + pageLines.join('\n') +
+    '\nruraza-put says:\n' + reportLines.join('\n'));
 }
 
 // Presses the put section's download of `name`; its bytes.
@@ -519,12 +567,12 @@ async function putDownload(page, nextDownload, name) {
 // The visible text's runs of three or more ASCII letters that are not one
 // of the page's deliberate tokens: names of files, programs, formats (a
 // sector patch's .rzp, BPS) and checksums, the image names from the disk, the
-// switch back to English.
+// switch back to English, and FDC (FDC ステータス in the Japanese words).
 function englishWords(text) {
   const kept = new RegExp([
     '[\\w().-]+\\.d88', 'KUV0\\d\\.BIN', 'ruraza-inspect', 'ruraza', 'D88', 'CRC32', 'SHA-1',
     '\\b[0-9a-f]{40}\\b', '\\b[0-9a-f]{8}\\b', 'MiB', 'WebAssembly', '\\bzip\\b', 'SAMPLE DISK [AB]',
-    '\\.rzp\\b', '\\bBPS\\b',
+    '\\.rzp\\b', '\\bBPS\\b', '\\bFDC\\b',
     'English',
   ].join('|'), 'g');
   return text.replace(kept, ' ').match(/[A-Za-z]{3,}/g) || [];
@@ -840,6 +888,10 @@ async function main() {
         assert.match(warnings, reason);
         assert.doesNotMatch(warnings, /choose both files|join/);
         assert.equal(await page.$('#warnings [data-code="one_image"]'), null);
+        // The status line gives the verdict too.
+        assert.match(await page.$eval('#status', (node) => node.textContent), new RegExp('^Read ' +
+          path.basename(file).replace('.', '\\.') + ' in \\d+ ms: it does not look like a D88 ' +
+          'disk image\\.$'));
       });
     }
 
@@ -905,9 +957,15 @@ async function main() {
       const { page: tab, log } = await putTab();
       const plan = await choosePut(tab, [disks.sample, path.join(cases.one, 'KUV02.BIN')]);
       const made = nativeMade('one-native', ['--from', cases.one, disks.sample]);
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
       assert.match(plan.lines.join('\n'), /KUV02\.BIN: supplied, 2 bytes changed: 0\.\.1\nKUV03\.BIN: not supplied; 2 bytes follow the change: 756\.\.757/);
       assert.equal(plan.made, true);
+      // The outcome on the status line and at the head of the plan, which
+      // is brought into view: the put section lies below the five files.
+      // "HI" over the sample's bytes 0..1 of KUV02.BIN changes 2 bytes.
+      assert.equal(plan.status, 'Plan: 2 bytes change; the new disk file is made and verified.');
+      assert.equal(plan.lead, plan.status);
+      assert.equal(plan.leadInView, true, 'the plan\'s outcome is in view');
       assert.deepEqual(plan.downloads, ['Download sample-patched.d88', 'Download sample.rzp',
         'Download sample.bps']);
       same(await putDownload(tab, nextDownload, 'sample-patched.d88'), made.disk, 'the disk file');
@@ -928,7 +986,7 @@ async function main() {
       const plan = await choosePut(tab, [path.join(cases.two, 'KUV01.BIN'),
         path.join(cases.two, 'KUV02.BIN')], true);
       const made = nativeMade('two-native', ['--from', cases.two, disks.sample]); // A then B
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
       assert.deepEqual(plan.downloads, ['Download A-patched.d88', 'Download B-patched.d88',
         'Download A.rzp', 'Download A.bps']);
       const split = fs.statSync(disks.a).size;
@@ -951,10 +1009,66 @@ async function main() {
         .map((name) => path.join(cases.refused, name))]);
       const lines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'refused.d88'),
         disks.sample], putWork);
-      assert.deepEqual(plan.lines, sharedLines(lines));
+      assertSameLines(plan.lines, wordedLines(sharedLines(lines), 'en'));
       assert.deepEqual([...plan.codes].sort(), ['disagrees', 'no_home']);
-      assert.match(plan.lines.join('\n'), /no_home: KUV05\.BIN byte 0 is edited, but no sector is behind it/);
+      assert.match(plan.lines.join('\n'), /No sector behind the edit: KUV05\.BIN byte 0 is edited, but no sector is behind it/);
+      assert.doesNotMatch(plan.text + plan.status, BARE_CODE);
       assert.deepEqual(plan.downloads, []);
+      // The status line: refused, the first refusal's heading and the count
+      // of the others.
+      const first = CODE_WORDS.en[plan.codes[0]];
+      assert.equal(plan.status, 'Refused: ' + first + ', and 1 other reason. Nothing is written.');
+      assert.equal(plan.lead, plan.status);
+      assert.equal(plan.leadInView, true, 'the refusal is in view');
+      noForeignRequests(log, origin);
+      await tab.close();
+    });
+
+    await check('a file that does not look like a D88 image, chosen with an edited file: the ' +
+      'verdict leads, no put and no download offered, its track problems folded under their ' +
+      'count and shown on request', async () => {
+      const report = nativeReport(readme);
+      assert.equal(report.looks_like_d88, false);
+      const trackProblems = report.images.reduce((sum, image) => sum +
+        image.tracks.reduce((count, track) => count + track.problems.length, 0), 0);
+      assert.ok(trackProblems > 100, 'the README reads as tracks of noise: ' + trackProblems);
+      const { page: tab, log } = await putTab();
+      const plan = await choosePut(tab, [readme, path.join(cases.one, 'KUV02.BIN')]);
+      assert.equal(plan.status, 'README.md does not look like a D88 disk image: the page puts ' +
+        'nothing back into it.');
+      assert.equal(plan.lead, null);
+      assert.deepEqual(await tab.$eval('#result', (result) => ({
+        first: result.firstElementChild.id,
+        verdictFirst: document.getElementById('warnings').firstElementChild.classList
+          .contains('verdict'),
+        putHidden: document.getElementById('put').hidden,
+        // The buttons shown that offer a file.
+        downloads: [...result.querySelectorAll('button')].filter((node) =>
+          node.getClientRects().length > 0 && /download/i.test(node.textContent))
+          .map((node) => node.textContent),
+      })), { first: 'warnings', verdictFirst: true, putHidden: true, downloads: [] });
+      assert.equal(await tab.$eval('#zip', (node) => node.hidden), true);
+      assert.equal(await tab.$$eval('button.download, button.put-download, #swap-download',
+        (nodes) => nodes.length), 0);
+      // The tracks' lines folded: none of them shown until asked for.
+      const folded = () => tab.$eval('#problems', (list) => {
+        const details = list.querySelector('details');
+        const lines = [...list.querySelectorAll('li')].filter((item) =>
+          /^Tracks? \d/.test(item.textContent));
+        return {
+          summary: details ? details.querySelector('summary').textContent : null,
+          outside: lines.filter((item) => !item.closest('details')).length,
+          inside: lines.filter((item) => item.closest('details')).length,
+          shown: lines.filter((item) => item.checkVisibility()).length,
+        };
+      });
+      const before = await folded();
+      assert.equal(before.summary, trackProblems + ' track problems, shown on request');
+      assert.equal(before.outside, 0);
+      assert.ok(before.inside > 0, 'the tracks\' lines are in the fold');
+      assert.equal(before.shown, 0);
+      await tab.click('#problems details summary');
+      assert.equal((await folded()).shown, before.inside);
       noForeignRequests(log, origin);
       await tab.close();
     });
@@ -969,7 +1083,8 @@ async function main() {
       const { page: tab, log } = await putTab();
       const plan = await choosePut(tab, [cases.dump, patch]);
       const made = nativeMade('apply-native', ['--apply', patch, cases.dump]);
-      assert.deepEqual(plan.lines, sharedLines(made.lines));
+      assertSameLines(plan.lines, sharedLines(made.lines));
+      assert.match(plan.status, /^Plan: \d+ bytes? changes?; the new disk file is made and verified\.$/);
       assert.deepEqual(plan.downloads, ['Download dump-patched.d88', 'Download dump.rzp',
         'Download dump.bps']);
       const patched = await putDownload(tab, nextDownload, 'dump-patched.d88');
@@ -982,16 +1097,20 @@ async function main() {
       const renamed = path.join(putWork, 'sample-patch.json');
       fs.writeFileSync(renamed, pagePatch);
       for (const [dump, pattern] of [[again, /^Already applied: every sector/],
-        [cases.differs, /^sector_differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track: bytes? [\d.]+ holds? neither/]]) {
+        [cases.differs, /^The sector differs: image 0 track 1 C0 H1 R6 N2, place \d+ in its track: bytes? [\d.]+ holds? neither/]]) {
         assert.equal((await choose(tab, dump)).error, null);
         assert.equal(await tab.$eval('#put-patch-button', (node) => node.textContent),
           'Apply a patch');
         const shown = await choosePut(tab, [renamed], 'patch');
         const lines = nativePut(['--apply', patch, '-o', path.join(putWork, 'unwritten.d88'), dump],
           putWork);
-        assert.deepEqual(shown.lines, sharedLines(lines));
+        assertSameLines(shown.lines, wordedLines(sharedLines(lines), 'en'));
         assert.ok(shown.lines.some((line) => pattern.test(line)), shown.lines.join('\n'));
         assert.deepEqual(shown.downloads, []);
+        assert.doesNotMatch(shown.text + shown.status, BARE_CODE);
+        assert.equal(shown.status, dump === again ? 'Already applied: every sector the patch ' +
+          'names holds its new data. Nothing is written.'
+          : 'Refused: The sector differs. Nothing is written.');
       }
       noForeignRequests(log, origin);
       await tab.close();
@@ -1093,7 +1212,7 @@ async function main() {
       if (/^Disk file/.test(linesJa[0])) {
         console.log('      (no Japanese locale here: the plan is not compared with ruraza-put\'s)');
       } else {
-        assert.deepEqual(planJa.lines, sharedLines(linesJa));
+        assertSameLines(planJa.lines, sharedLines(linesJa));
       }
       assert.match(planJa.lines.join('\n'), /KUV02\.BIN: 2 バイト変更 \(0\.\.1 バイト目\)/);
       const refusedJa = await choosePut(jaPage, [disks.sample, ...['KUV02.BIN', 'KUV03.BIN',
@@ -1101,20 +1220,22 @@ async function main() {
       const refusedLines = nativePut(['--from', cases.refused, '-o', path.join(putWork, 'ja.d88'),
         disks.sample], putWork, true);
       if (!/^Disk file/.test(refusedLines[0])) {
-        assert.deepEqual(refusedJa.lines, sharedLines(refusedLines));
+        assertSameLines(refusedJa.lines, wordedLines(sharedLines(refusedLines), 'ja'));
       }
-      // Refusal codes stay as they are; so does FDC (FDC ステータス).
-      const words = await jaPage.$eval('#put', (node) => {
-        const copy = node.cloneNode(true);
-        for (const code of copy.querySelectorAll('li[data-code] > code')) code.remove();
-        return copy.textContent;
-      });
-      assert.deepEqual(englishWords(words).filter((word) => word !== 'FDC'), []);
+      // The codes worded in Japanese, on the status line too.
+      assert.equal(refusedJa.status, '拒否しました (' + CODE_WORDS.ja[refusedJa.codes[0]] +
+        ' ほか 1 件)。何も書き込みません。');
+      const words = await jaPage.$eval('#put', (node) => node.textContent);
+      assert.doesNotMatch(words + refusedJa.status, BARE_CODE);
+      assert.deepEqual(englishWords(words + refusedJa.status), []);
       await press(jaPage, await jaPage.$('button[data-language="en"]'));
-      const english = await jaPage.$$eval('#put-plan li, #put-plan p',
+      const english = await jaPage.$$eval('#put-plan li, #put-plan p:not(.put-lead)',
         (nodes) => nodes.map((node) => node.textContent));
-      assert.deepEqual(english, sharedLines(nativePut(['--from', cases.refused, '-o',
-        path.join(putWork, 'en.d88'), disks.sample], putWork)));
+      assertSameLines(english, wordedLines(sharedLines(nativePut(['--from', cases.refused, '-o',
+        path.join(putWork, 'en.d88'), disks.sample], putWork)), 'en'));
+      // The status line says the outcome again in the language switched to.
+      assert.match(await jaPage.$eval('#status', (node) => node.textContent),
+        /^Refused: (No sector behind the edit|Edits that disagree), and 1 other reason\./);
       await press(jaPage, await jaPage.$('button[data-language="ja"]'));
     });
 
