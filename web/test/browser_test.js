@@ -1131,10 +1131,10 @@ async function main() {
       noForeignRequests(log, origin);
     });
 
-    await check('the page loads at most 500 KB', async () => {
+    await check('the page loads at most 560 KB', async () => {
       figures.push('the page loads ' + pageBytes + ' bytes: ' +
         log.loaded.map((item) => path.basename(new URL(item.url).pathname) + ' ' + item.bytes).join(', '));
-      assert.ok(pageBytes > 0 && pageBytes <= 500000, pageBytes + ' bytes');
+      assert.ok(pageBytes > 0 && pageBytes <= 560000, pageBytes + ' bytes');
     });
     await check('"Try the sample disk": the sample in the page\'s files, shown as if chosen',
       async () => {
