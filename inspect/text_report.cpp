@@ -440,7 +440,7 @@ void WriteSectors(d88::D88Reader& reader, const WalkedImage& walked, std::int64_
                     sector.id.c, sector.id.h, sector.id.r, sector.id.n, sector.dataSize,
                     static_cast<unsigned>(sector.density), static_cast<unsigned>(sector.deleted),
                     static_cast<unsigned>(sector.status), static_cast<int>(offsetColumns),
-                    static_cast<long long>(sector.fileOffset + d88::SECTOR_HEADER_SIZE));
+                    static_cast<long long>(sector.fileOffset) + d88::SECTOR_HEADER_SIZE);
       lines += line;
     }
     lines.pop_back();
