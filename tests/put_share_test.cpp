@@ -22,15 +22,7 @@
 
 namespace {
 
-// The report's lines with their breaks (at a space, four spaces in) joined
-// back.
-std::string Unwrapped(std::string text) {
-  for (std::size_t at = text.find("\n    "); at != std::string::npos;
-       at = text.find("\n    ", at)) {
-    text.replace(at, 5, " ");
-  }
-  return text;
-}
+using d88test::Unwrapped;
 
 using d88test::ListDir;
 using d88test::ReadFile;

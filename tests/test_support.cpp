@@ -43,4 +43,12 @@ std::vector<std::string> ListDir(const std::filesystem::path& path) {
   return names;
 }
 
+std::string Unwrapped(std::string text) {
+  for (std::size_t at = text.find("\n    "); at != std::string::npos;
+       at = text.find("\n    ", at)) {
+    text.replace(at, 5, " ");
+  }
+  return text;
+}
+
 }  // namespace d88test

@@ -25,6 +25,9 @@ Bytes ReadFile(const std::filesystem::path& path);
 std::string Utf8(const std::filesystem::path& path);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::filesystem::path& path);
+// A report wrapped for a terminal with its breaks (at a space, four spaces
+// in) joined back, for finding a sentence in it.
+std::string Unwrapped(std::string text);
 
 }  // namespace d88test
 
